@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "analytics/json_reader.h"
+#include "analytics/json_writer.h"
+
+namespace tarnvelle::json {
+namespace {
+
+TEST(JsonWriter, KeepsOrderAndWritesNonFiniteAsNull) {
+  Writer writer;
+  writer.begin_object()
+      .key("b").number(10.000000000000009)
+      .key("a").number(std::numeric_limits<double>::quiet_NaN())
+      .key("list").begin_array().number(25).number(-INFINITY).string("x\"\n").end_array()
+      .key("n").integer(-9223372036854775807LL - 1)
+      .end_object();
+  EXPECT_EQ(writer.text(),
+            R"({"b":10.000000000000009,"a":null,"list":[25,null,"x\"\n"],"n":-9223372036854775808})");
+}
+
+TEST(JsonReader, InvalidTypeTextsNameWhatCameAndWhatWasExpected) {
+  simdjson::dom::parser parser;
+  struct Case {
+    const char* json;
+    const char* text_error;
+  } cases[] = {
+      {"5", "invalid type: integer `5`, expected a string"},
+      {"3.5", "invalid type: floating point `3.5`, expected a string"},
+      {"null", "invalid type: null, expected a string"},
+      {"true", "invalid type: boolean `true`, expected a string"},
+      {"[1]", "invalid type: sequence, expected a string"},
+      {"{}", "invalid type: map, expected a string"},
+  };
+  for (const auto& c : cases) {
+    auto value = parse(parser, c.json);
+    ASSERT_TRUE(value) << c.json;
+    auto text = read_text(*value);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), c.text_error);
+  }
+}
+
+TEST(JsonReader, Int64RangeIsEnforced) {
+  simdjson::dom::parser parser;
+  EXPECT_EQ(*read_int64(*parse(parser, "-9223372036854775808")), INT64_MIN);
+  EXPECT_EQ(read_int64(*parse(parser, "9223372036854775808")).error(),
+            "invalid value: integer `9223372036854775808`, expected i64");
+  EXPECT_EQ(read_int64(*parse(parser, "3.5")).error(),
+            "invalid type: floating point `3.5`, expected i64");
+}
+
+TEST(JsonReader, NotJsonFails) {
+  simdjson::dom::parser parser;
+  EXPECT_FALSE(parse(parser, "{\"a\":"));
+  EXPECT_FALSE(parse(parser, "<html>"));
+}
+
+}  // namespace
+}  // namespace tarnvelle::json

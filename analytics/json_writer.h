@@ -1,0 +1,43 @@
+#pragma once
+// A small compact JSON writer that keeps fields in the order they are written, writes
+// finite doubles in shortest round-trip form and non-finite ones as null.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnvelle::json {
+
+class Writer {
+ public:
+  Writer& begin_object();
+  Writer& end_object();
+  Writer& begin_array();
+  Writer& end_array();
+  Writer& key(std::string_view name);
+  Writer& string(std::string_view text);
+  Writer& number(double value);
+  Writer& integer(std::int64_t value);
+  Writer& boolean(bool value);
+  Writer& null();
+  // Inserts an already valid JSON text as one value (pass-through replies).
+  Writer& raw(std::string_view json_text);
+
+  const std::string& text() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void before_value();
+
+  std::string out_;
+  std::vector<bool> first_in_scope_;
+  bool after_key_ = false;
+};
+
+// Appends `text` as a JSON string literal (with quotes) to `out`.
+void append_quoted(std::string& out, std::string_view text);
+// Shortest round-trip decimal form of a finite double, "null" otherwise.
+std::string format_number(double value);
+
+}  // namespace tarnvelle::json

@@ -1,0 +1,14 @@
+#include "host/command_table.h"
+
+namespace tarnvelle {
+
+void CommandTable::add(std::string name, CommandThread thread, CommandHandler handler) {
+  commands_.insert_or_assign(std::move(name), Command{thread, std::move(handler)});
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+  auto found = commands_.find(name);
+  return found == commands_.end() ? nullptr : &found->second;
+}
+
+}  // namespace tarnvelle

@@ -1,0 +1,23 @@
+#pragma once
+// Where the portfolio service is: one base URL shared by the request core, the
+// interface's sign-in start address and the window's content policy.
+
+#include <string>
+
+#include "analytics/result.h"
+
+namespace tarnvelle {
+
+struct ServiceSettings {
+  std::string base_url;  // scheme://host[:port], no path, no trailing slash
+  std::string ca_file;   // extra trusted CA certificates (PEM), empty for the system store
+};
+
+// The build's base URL, or TARNVELLE_API_BASE_URL from the environment when set; an extra
+// CA file from TARNVELLE_CA_FILE. Fails with a clear text when the URL is not usable.
+Result<ServiceSettings> service_settings_from_environment();
+
+// "scheme://host[:port]" of a base URL (for the content policy).
+std::string origin_of(const std::string& base_url);
+
+}  // namespace tarnvelle

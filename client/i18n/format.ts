@@ -1,0 +1,94 @@
+// Number, amount and percentage formatting for the selected language's locale.
+
+import type { CurrencyOption } from '../records';
+import { roundShortestDecimal } from './decimal';
+import { locale, type LocaleSettings } from './locale';
+
+export interface FormatSettings extends LocaleSettings {
+  currencies: readonly CurrencyOption[];
+  reportingCurrency: string;
+}
+
+const MIN_RATE = 0.000000001;
+const formatters = new Map<string, Intl.NumberFormat | null>();
+
+function cached(key: string, make: () => Intl.NumberFormat): Intl.NumberFormat | null {
+  if (!formatters.has(key)) {
+    let formatter: Intl.NumberFormat | null = null;
+    try {
+      formatter = make();
+    } catch {
+      // A currency code the formatter refuses: callers fall back to a plain number.
+    }
+    formatters.set(key, formatter);
+  }
+  return formatters.get(key) ?? null;
+}
+
+// Intl takes a decimal text as an exact value; the text is already rounded to the digits shown.
+function formatDecimal(formatter: Intl.NumberFormat, decimal: string): string {
+  return formatter.format(decimal as unknown as number);
+}
+
+function standardMinorDigits(currency: string): number {
+  const formatter = cached(`minor|${currency}`, () => new Intl.NumberFormat('en-US', { style: 'currency', currency }));
+  return formatter?.resolvedOptions().minimumFractionDigits ?? 2;
+}
+
+function currencyAmount(localeTag: string, value: number, currency: string, maxDigits: number): string {
+  const minDigits = Math.min(standardMinorDigits(currency), maxDigits);
+  const formatter = cached(`currency|${localeTag}|${currency}|${maxDigits}`, () =>
+    new Intl.NumberFormat(localeTag, {
+      style: 'currency',
+      currency,
+      minimumFractionDigits: minDigits,
+      maximumFractionDigits: maxDigits,
+    }),
+  );
+  const decimal = roundShortestDecimal(value, maxDigits);
+  if (formatter) return formatDecimal(formatter, decimal);
+  const plain = formatNumber(localeTag, value, maxDigits);
+  return currency.trim() ? `${plain} ${currency}` : plain;
+}
+
+function formatNumber(localeTag: string, value: number, maxDigits: number): string {
+  const formatter = cached(`number|${localeTag}|${maxDigits}`, () =>
+    new Intl.NumberFormat(localeTag, { maximumFractionDigits: maxDigits }),
+  );
+  return formatDecimal(formatter!, roundShortestDecimal(value, maxDigits));
+}
+
+function reportingOption(settings: FormatSettings): { code: string; fx_to_usd: number } {
+  return settings.currencies.find((option) => option.code === settings.reportingCurrency) ?? { code: 'USD', fx_to_usd: 1 };
+}
+
+/** A US-dollar amount shown in the reporting currency. */
+export function money(settings: FormatSettings, usd: number, signed = false): string {
+  const currency = reportingOption(settings);
+  const converted = usd / Math.max(currency.fx_to_usd, MIN_RATE);
+  const shown = currencyAmount(locale(settings), converted, currency.code, 2);
+  return signed && converted > 0 ? `+${shown}` : shown;
+}
+
+/** An amount in its own currency, without conversion. */
+export function localMoney(settings: LocaleSettings, value: number, currency: string): string {
+  return currencyAmount(locale(settings), value, currency, 3);
+}
+
+export function number(settings: LocaleSettings, value: number): string {
+  return formatNumber(locale(settings), value, 4);
+}
+
+/** Two decimals rounded from the exact binary value, "." as the mark whatever the locale. */
+export function percent(value: number, signed = false): string {
+  const shown = `${value.toFixed(2)}%`;
+  return signed && value > 0 ? `+${shown}` : shown;
+}
+
+export function ratio(value: number, total: number): number {
+  return total > 0 ? (value / total) * 100 : 0;
+}
+
+export function gainClass(value: number): 'positive' | 'negative' {
+  return value >= 0 ? 'positive' : 'negative';
+}

@@ -1,0 +1,57 @@
+// Start-up: the sign-in callbacks are registered before the stored session is read; a stored
+// session opens the account, otherwise the login view is drawn.
+
+import { type App, render, type Views } from './app';
+import { onAuthenticated, onSignInError, openSession } from './account/session-flows';
+import type { CryptoSource } from './auth/pkce';
+import { SignIn } from './auth/sign-in';
+import type { Bridge } from './bridge';
+import type { Clock } from './clock';
+import type { AuthSession } from './records';
+import { createController, createState } from './state';
+import type { KeyValueStore } from './storage';
+
+export const ROOT_NOT_FOUND = 'Application root was not found.';
+
+export interface StartOptions {
+  root: HTMLElement | null;
+  createViews(root: HTMLElement): Views;
+  bridge: Bridge;
+  clock: Clock;
+  store: KeyValueStore;
+  crypto: CryptoSource;
+  apiBaseUrl: string;
+}
+
+export async function startInterface(options: StartOptions): Promise<App> {
+  const { root } = options;
+  if (!root) throw new Error(ROOT_NOT_FOUND);
+  const app: App = {
+    state: createState(options.store),
+    control: createController(options.store),
+    bridge: options.bridge,
+    clock: options.clock,
+    store: options.store,
+    signIn: new SignIn(options.bridge, options.crypto, options.apiBaseUrl),
+    views: options.createViews(root),
+  };
+  await app.signIn.initializeDeepLinks(
+    (session) => onAuthenticated(app, session),
+    (message) => onSignInError(app, message),
+  );
+  let stored: AuthSession | null = null;
+  try {
+    stored = await app.signIn.loadSession();
+  } catch {
+    // A store that cannot be read counts as signed out.
+  }
+  // A sign-in that completed while the store was read stays.
+  if (app.state.session) return app;
+  if (stored) {
+    app.state.session = stored;
+    await openSession(app);
+  } else {
+    render(app);
+  }
+  return app;
+}

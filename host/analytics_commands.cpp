@@ -1,8 +1,33 @@
+#include "analytics/holdings_analysis.h"
+#include "analytics/performance_history.h"
+#include "analytics/records.h"
 #include "host/app_commands.h"
 
 namespace tarnvelle {
 
-// analyze_holdings and calculate_performance_history are registered here.
-void add_analytics_commands(CommandTable&) {}
+namespace {
+
+Result<std::string> analyze_holdings_command(const CommandArgs& args, const CommandContext&) {
+  TRY_ASSIGN(holdings, args.record("holdings", read_holding_inputs));
+  return to_json(analyze_holdings(holdings));
+}
+
+Result<std::string> calculate_performance_history_command(const CommandArgs& args,
+                                                          const CommandContext&) {
+  TRY_ASSIGN(snapshots, args.record("snapshots", read_performance_history_snapshots));
+  TRY_ASSIGN(benchmark, args.record("benchmark", read_benchmark_points));
+  TRY_ASSIGN(from, args.text("from"));
+  TRY_ASSIGN(eligible_from, args.optional_text("eligibleFrom"));
+  return to_json(calculate_performance_history(snapshots, benchmark, from, eligible_from));
+}
+
+}  // namespace
+
+// The two local calculations run on the window thread: they are short and need no I/O.
+void add_analytics_commands(CommandTable& table) {
+  table.add("analyze_holdings", CommandThread::Main, analyze_holdings_command);
+  table.add("calculate_performance_history", CommandThread::Main,
+            calculate_performance_history_command);
+}
 
 }  // namespace tarnvelle

@@ -1,0 +1,390 @@
+#include "analytics/records.h"
+
+#include <utility>
+
+namespace tarnvelle {
+
+namespace {
+
+using json::Element;
+
+// One field of a record: its name, whether it must be present, and how its value is read
+// into the record. Fields not present keep the record's default.
+template <class Record>
+struct Field {
+  std::string_view name;
+  bool required;
+  Result<void> (*read)(Record& record, Element value);
+};
+
+// Reads a record the way a strict derived deserialiser does: members are read in the order
+// they appear in the text (so the first bad member is the one reported), unknown members
+// are ignored, a repeated member fails, and absent required fields are reported afterwards
+// in declaration order.
+template <class Record, std::size_t N>
+Result<Record> read_record(Element value, std::string_view expected,
+                           const Field<Record> (&fields)[N], Record record = {}) {
+  TRY_ASSIGN(object, json::read_object(value, expected));
+  bool seen[N] = {};
+  for (auto member : object) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (fields[i].name != member.key) continue;
+      if (seen[i]) return fail("duplicate field `" + std::string(member.key) + "`");
+      seen[i] = true;
+      TRY_VOID(fields[i].read(record, member.value));
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (fields[i].required && !seen[i]) return json::missing_field(fields[i].name);
+  }
+  return record;
+}
+
+template <class T>
+Result<void> assign(T& target, Result<T> read) {
+  if (!read) return read.failure();
+  target = std::move(read).value();
+  return {};
+}
+
+Result<void> text(std::string& target, Element value) {
+  return assign(target, json::read_text(value));
+}
+
+Result<void> number(double& target, Element value) {
+  return assign(target, json::read_number(value));
+}
+
+// Text or null.
+Result<void> nullable_text(std::optional<std::string>& target, Element value) {
+  if (value.is_null()) {
+    target.reset();
+    return {};
+  }
+  std::string read;
+  TRY_VOID(text(read, value));
+  target = std::move(read);
+  return {};
+}
+
+// Number or null.
+Result<void> nullable_number(std::optional<double>& target, Element value) {
+  if (value.is_null()) {
+    target.reset();
+    return {};
+  }
+  double read = 0;
+  TRY_VOID(number(read, value));
+  target = read;
+  return {};
+}
+
+// Reads every element of a JSON array; the first bad element fails the list.
+template <class T>
+Result<std::vector<T>> read_each(Element value, Result<T> (*reader)(Element)) {
+  TRY_ASSIGN(array, json::read_array(value));
+  std::vector<T> items;
+  items.reserve(array.size());
+  for (Element item : array) {
+    TRY_ASSIGN(read, reader(item));
+    items.push_back(std::move(read));
+  }
+  return items;
+}
+
+template <class T>
+Result<void> list(std::vector<T>& target, Element value, Result<T> (*reader)(Element)) {
+  return assign(target, read_each(value, reader));
+}
+
+constexpr Field<HoldingInput> holding_fields[] = {
+    {"id", false, [](HoldingInput& r, Element v) { return nullable_text(r.id, v); }},
+    {"market", true, [](HoldingInput& r, Element v) { return text(r.market, v); }},
+    {"sector", true, [](HoldingInput& r, Element v) { return text(r.sector, v); }},
+    {"sub_sector", false, [](HoldingInput& r, Element v) { return text(r.sub_sector, v); }},
+    {"code", true, [](HoldingInput& r, Element v) { return text(r.code, v); }},
+    {"currency", false, [](HoldingInput& r, Element v) { return text(r.currency, v); }},
+    {"broker", true, [](HoldingInput& r, Element v) { return text(r.broker, v); }},
+    {"average_price", false,
+     [](HoldingInput& r, Element v) { return number(r.average_price, v); }},
+    {"quantity", false, [](HoldingInput& r, Element v) { return number(r.quantity, v); }},
+    {"current_price", false,
+     [](HoldingInput& r, Element v) { return number(r.current_price, v); }},
+    {"day_change_percent", false,
+     [](HoldingInput& r, Element v) { return nullable_number(r.day_change_percent, v); }},
+    {"fx_to_usd", false, [](HoldingInput& r, Element v) { return number(r.fx_to_usd, v); }},
+    {"note", false, [](HoldingInput& r, Element v) { return text(r.note, v); }},
+};
+
+constexpr Field<CashBalanceInput> cash_balance_fields[] = {
+    {"id", false, [](CashBalanceInput& r, Element v) { return nullable_text(r.id, v); }},
+    {"broker", true, [](CashBalanceInput& r, Element v) { return text(r.broker, v); }},
+    {"original_cash", false,
+     [](CashBalanceInput& r, Element v) { return number(r.original_cash, v); }},
+    {"currency", false, [](CashBalanceInput& r, Element v) { return text(r.currency, v); }},
+    {"fx_to_usd", false, [](CashBalanceInput& r, Element v) { return number(r.fx_to_usd, v); }},
+    {"note", false, [](CashBalanceInput& r, Element v) { return text(r.note, v); }},
+};
+
+constexpr Field<PortfolioPayload> portfolio_payload_fields[] = {
+    {"holdings", true,
+     [](PortfolioPayload& r, Element v) { return list(r.holdings, v, &read_holding_input); }},
+    {"cash_balances", true,
+     [](PortfolioPayload& r, Element v) {
+       return list(r.cash_balances, v, &read_cash_balance_input);
+     }},
+    {"snapshot_source", false,
+     [](PortfolioPayload& r, Element v) { return text(r.snapshot_source, v); }},
+};
+
+constexpr Field<AuthSession> auth_session_fields[] = {
+    {"access_token", true, [](AuthSession& r, Element v) { return text(r.access_token, v); }},
+    {"name", true, [](AuthSession& r, Element v) { return text(r.name, v); }},
+    {"email", true, [](AuthSession& r, Element v) { return text(r.email, v); }},
+    {"picture", true, [](AuthSession& r, Element v) { return text(r.picture, v); }},
+};
+
+constexpr Field<PerformanceHistoryPayload> history_payload_fields[] = {
+    {"holdings", true,
+     [](PerformanceHistoryPayload& r, Element v) {
+       return list(r.holdings, v, &read_holding_input);
+     }},
+    {"cash_balances", true,
+     [](PerformanceHistoryPayload& r, Element v) {
+       return list(r.cash_balances, v, &read_cash_balance_input);
+     }},
+};
+
+constexpr Field<PerformanceHistorySnapshotDto> snapshot_fields[] = {
+    {"revision", true,
+     [](PerformanceHistorySnapshotDto& r, Element v) {
+       return assign(r.revision, json::read_int64(v));
+     }},
+    {"date", true, [](PerformanceHistorySnapshotDto& r, Element v) { return text(r.date, v); }},
+    {"payload", true,
+     [](PerformanceHistorySnapshotDto& r, Element v) {
+       return assign(r.payload, read_performance_history_payload(v));
+     }},
+};
+
+constexpr Field<BenchmarkHistoryPointDto> benchmark_fields[] = {
+    {"date", true, [](BenchmarkHistoryPointDto& r, Element v) { return text(r.date, v); }},
+    {"value", true, [](BenchmarkHistoryPointDto& r, Element v) { return number(r.value, v); }},
+};
+
+void optional_text(json::Writer& out, const std::optional<std::string>& text) {
+  if (text) {
+    out.string(*text);
+  } else {
+    out.null();
+  }
+}
+
+template <class T>
+void write_list(json::Writer& out, const std::vector<T>& items) {
+  out.begin_array();
+  for (const T& item : items) write(out, item);
+  out.end_array();
+}
+
+}  // namespace
+
+const std::string& client_tag() {
+  static const std::string tag = TARNVELLE_CLIENT_TAG;
+  return tag;
+}
+
+// ---- readers ----
+
+Result<HoldingInput> read_holding_input(Element value) {
+  return read_record(value, "struct HoldingInput", holding_fields);
+}
+
+Result<CashBalanceInput> read_cash_balance_input(Element value) {
+  return read_record(value, "struct CashBalanceInput", cash_balance_fields);
+}
+
+Result<PortfolioPayload> read_portfolio_payload(Element value) {
+  PortfolioPayload payload;
+  payload.snapshot_source = client_tag();
+  return read_record(value, "struct PortfolioPayload", portfolio_payload_fields,
+                     std::move(payload));
+}
+
+Result<AuthSession> read_auth_session(Element value) {
+  return read_record(value, "struct AuthSession", auth_session_fields);
+}
+
+Result<PerformanceHistoryPayload> read_performance_history_payload(Element value) {
+  return read_record(value, "struct PerformanceHistoryPayload", history_payload_fields);
+}
+
+Result<PerformanceHistorySnapshotDto> read_performance_history_snapshot(Element value) {
+  return read_record(value, "struct PerformanceHistorySnapshotDto", snapshot_fields);
+}
+
+Result<BenchmarkHistoryPointDto> read_benchmark_point(Element value) {
+  return read_record(value, "struct BenchmarkHistoryPointDto", benchmark_fields);
+}
+
+Result<std::vector<HoldingInput>> read_holding_inputs(Element value) {
+  return read_each(value, &read_holding_input);
+}
+
+Result<std::vector<PerformanceHistorySnapshotDto>> read_performance_history_snapshots(
+    Element value) {
+  return read_each(value, &read_performance_history_snapshot);
+}
+
+Result<std::vector<BenchmarkHistoryPointDto>> read_benchmark_points(Element value) {
+  return read_each(value, &read_benchmark_point);
+}
+
+// ---- writers ----
+
+void write(json::Writer& out, const HoldingInput& holding) {
+  out.begin_object();
+  out.key("id");
+  optional_text(out, holding.id);
+  out.key("market").string(holding.market);
+  out.key("sector").string(holding.sector);
+  out.key("sub_sector").string(holding.sub_sector);
+  out.key("code").string(holding.code);
+  out.key("currency").string(holding.currency);
+  out.key("broker").string(holding.broker);
+  out.key("average_price").number(holding.average_price);
+  out.key("quantity").number(holding.quantity);
+  out.key("current_price").number(holding.current_price);
+  out.key("day_change_percent");
+  if (holding.day_change_percent) {
+    out.number(*holding.day_change_percent);
+  } else {
+    out.null();
+  }
+  out.key("fx_to_usd").number(holding.fx_to_usd);
+  out.key("note").string(holding.note);
+  out.end_object();
+}
+
+void write(json::Writer& out, const CashBalanceInput& balance) {
+  out.begin_object();
+  out.key("id");
+  optional_text(out, balance.id);
+  out.key("broker").string(balance.broker);
+  out.key("original_cash").number(balance.original_cash);
+  out.key("currency").string(balance.currency);
+  out.key("fx_to_usd").number(balance.fx_to_usd);
+  out.key("note").string(balance.note);
+  out.end_object();
+}
+
+// The payload is only ever written as the body of a portfolio save, and that body always
+// names this client, whatever the interface put into the field.
+void write(json::Writer& out, const PortfolioPayload& payload) {
+  out.begin_object();
+  out.key("holdings");
+  write_list(out, payload.holdings);
+  out.key("cash_balances");
+  write_list(out, payload.cash_balances);
+  out.key("snapshot_source").string(client_tag());
+  out.end_object();
+}
+
+void write(json::Writer& out, const AuthSession& session) {
+  out.begin_object();
+  out.key("access_token").string(session.access_token);
+  out.key("name").string(session.name);
+  out.key("email").string(session.email);
+  out.key("picture").string(session.picture);
+  out.end_object();
+}
+
+void write(json::Writer& out, const PerformanceHistoryPayload& payload) {
+  out.begin_object();
+  out.key("holdings");
+  write_list(out, payload.holdings);
+  out.key("cash_balances");
+  write_list(out, payload.cash_balances);
+  out.end_object();
+}
+
+void write(json::Writer& out, const PerformanceHistorySnapshotDto& snapshot) {
+  out.begin_object();
+  out.key("revision").integer(snapshot.revision);
+  out.key("date").string(snapshot.date);
+  out.key("payload");
+  write(out, snapshot.payload);
+  out.end_object();
+}
+
+void write(json::Writer& out, const BenchmarkHistoryPointDto& point) {
+  out.begin_object();
+  out.key("date").string(point.date);
+  out.key("value").number(point.value);
+  out.end_object();
+}
+
+void write(json::Writer& out, const SummaryPosition& position) {
+  out.begin_object();
+  out.key("id").string(position.id);
+  out.key("market").string(position.market);
+  out.key("sector").string(position.sector);
+  out.key("sub_sector").string(position.sub_sector);
+  out.key("code").string(position.code);
+  out.key("currency").string(position.currency);
+  out.key("broker").string(position.broker);
+  out.key("average_price").number(position.average_price);
+  out.key("quantity").number(position.quantity);
+  out.key("current_price").number(position.current_price);
+  out.key("fx_to_usd").number(position.fx_to_usd);
+  out.key("bought_cost_usd").number(position.bought_cost_usd);
+  out.key("market_value_usd").number(position.market_value_usd);
+  out.key("net_usd").number(position.net_usd);
+  out.key("return_percent").number(position.return_percent);
+  out.key("hold_percent").number(position.hold_percent);
+  out.end_object();
+}
+
+void write(json::Writer& out, const Allocation& allocation) {
+  out.begin_object();
+  out.key("label").string(allocation.label);
+  out.key("value_usd").number(allocation.value_usd);
+  out.key("percentage").number(allocation.percentage);
+  out.end_object();
+}
+
+void write(json::Writer& out, const LocalSummary& summary) {
+  out.begin_object();
+  out.key("total_market_value_usd").number(summary.total_market_value_usd);
+  out.key("total_bought_cost_usd").number(summary.total_bought_cost_usd);
+  out.key("total_net_usd").number(summary.total_net_usd);
+  out.key("total_return_percent").number(summary.total_return_percent);
+  out.key("positions");
+  write_list(out, summary.positions);
+  out.key("by_market");
+  write_list(out, summary.by_market);
+  out.key("by_sector");
+  write_list(out, summary.by_sector);
+  out.key("by_broker");
+  write_list(out, summary.by_broker);
+  out.end_object();
+}
+
+void write(json::Writer& out, const PerformancePoint& point) {
+  out.begin_object();
+  out.key("date").string(point.date);
+  out.key("value_percent").number(point.value_percent);
+  out.end_object();
+}
+
+void write(json::Writer& out, const PerformanceResponse& response) {
+  out.begin_object();
+  out.key("account");
+  write_list(out, response.account);
+  out.key("spx");
+  write_list(out, response.spx);
+  out.end_object();
+}
+
+}  // namespace tarnvelle

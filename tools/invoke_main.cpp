@@ -1,0 +1,53 @@
+// tarnvelle-invoke NAME: runs one bridge command without a window. The argument object is
+// read as JSON from standard input (empty input means {}); the result JSON goes to standard
+// output (exit 0), a failure text to standard error (exit 1).
+
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "host/app_commands.h"
+#include "host/dispatcher.h"
+
+namespace {
+
+std::string read_all(std::istream& in) {
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool only_white_space(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The running executable, as the scheme registration needs it.
+std::string executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::canonical("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: tarnvelle-invoke NAME < arguments.json\n";
+    return 2;
+  }
+  std::string arguments = read_all(std::cin);
+  if (only_white_space(arguments)) arguments = "{}";
+
+  auto table = tarnvelle::make_app_command_table();
+  if (!table) {
+    std::cerr << table.error() << "\n";
+    return 1;
+  }
+  tarnvelle::CommandContext context{executable_path()};
+  auto result = tarnvelle::run_command(*table, argv[1], arguments, context);
+  if (!result) {
+    std::cerr << result.error() << "\n";
+    return 1;
+  }
+  std::cout << *result << "\n";
+  return std::cout.good() ? 0 : 1;
+}

@@ -1,5 +1,6 @@
 #include "host/dispatcher.h"
 
+#include <exception>
 #include <memory>
 
 namespace tarnvelle {
@@ -10,10 +11,16 @@ Failure not_found(const std::string& name) { return fail("Command " + name + " n
 
 Result<std::string> execute(const std::string& name, const Command& command,
                             const std::string& arguments_json, const CommandContext& context) {
-  simdjson::dom::parser parser;
-  auto arguments = json::parse(parser, arguments_json.empty() ? "{}" : arguments_json);
-  if (!arguments) return fail("invalid args for command `" + name + "`: " + arguments.error());
-  return command.handler(CommandArgs(name, *arguments), context);
+  // Nothing may escape a call: an exception (in practice memory running out on a huge
+  // argument text) becomes the call's failure instead of ending the process.
+  try {
+    simdjson::dom::parser parser;
+    auto arguments = json::parse(parser, arguments_json.empty() ? "{}" : arguments_json);
+    if (!arguments) return fail("invalid args for command `" + name + "`: " + arguments.error());
+    return command.handler(CommandArgs(name, *arguments), context);
+  } catch (const std::exception& error) {
+    return fail("command `" + name + "` failed: " + error.what());
+  }
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "host/app_commands.h"
 
 namespace tarnvelle {
 namespace {
@@ -59,6 +64,165 @@ TEST(Dispatch, MainRepliesInlineWorkerRepliesFromThePool) {
   std::promise<std::string> answer;
   dispatcher.dispatch("fails", "{}", [&](Result<std::string> r) { answer.set_value(r.error()); });
   EXPECT_EQ(answer.get_future().get(), "The service is down.");
+}
+
+}  // namespace
+}  // namespace tarnvelle
+
+namespace tarnvelle {
+namespace {
+
+CommandTable analytics_table() {
+  CommandTable table;
+  add_analytics_commands(table);
+  return table;
+}
+
+constexpr const char* one_snapshot =
+    R"([{"revision":1,"date":"2024-01-02","payload":{"holdings":[{"market":"US","sector":"",)"
+    R"("code":"A","broker":"B","quantity":1,"current_price":10}],"cash_balances":[]}},)"
+    R"({"revision":2,"date":"2024-01-03","payload":{"holdings":[{"market":"US","sector":"",)"
+    R"("code":"A","broker":"B","quantity":1,"current_price":11}],"cash_balances":[]}}])";
+
+std::string performance_args(const std::string& extra) {
+  return std::string(R"({"snapshots":)") + one_snapshot +
+         R"(,"benchmark":[{"date":"2024-01-02","value":100}],"from":"2024-01-01")" + extra + "}";
+}
+
+TEST(AnalyticsDispatch, ArgumentTexts) {
+  auto table = analytics_table();
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* failure;
+  } cases[] = {
+      {"analyze_holdings", "{}",
+       "invalid args `holdings` for command `analyze_holdings`: command analyze_holdings missing "
+       "required key holdings"},
+      {"analyze_holdings", R"({"holdings":null})",
+       "invalid args `holdings` for command `analyze_holdings`: invalid type: null, expected a "
+       "sequence"},
+      {"analyze_holdings", R"({"holdings":[{"market":"US","code":"A","broker":"B"}]})",
+       "invalid args `holdings` for command `analyze_holdings`: missing field `sector`"},
+      // Arguments are read in parameter order: the first bad one is reported.
+      {"calculate_performance_history", R"({"benchmark":5,"from":1})",
+       "invalid args `snapshots` for command `calculate_performance_history`: command "
+       "calculate_performance_history missing required key snapshots"},
+      {"calculate_performance_history", R"({"snapshots":[],"benchmark":[{"date":"d"}]})",
+       "invalid args `benchmark` for command `calculate_performance_history`: missing field "
+       "`value`"},
+      {"calculate_performance_history", R"({"snapshots":[],"benchmark":[]})",
+       "invalid args `from` for command `calculate_performance_history`: command "
+       "calculate_performance_history missing required key from"},
+      {"calculate_performance_history", R"({"snapshots":[{"revision":1.5}],"benchmark":[]})",
+       "invalid args `snapshots` for command `calculate_performance_history`: invalid type: "
+       "floating point `1.5`, expected i64"},
+      {"calculate_performance_history", performance_args(R"(,"eligibleFrom":20240101)"),
+       "invalid args `eligibleFrom` for command `calculate_performance_history`: invalid type: "
+       "integer `20240101`, expected a string"},
+      {"calculate_performance_histories", "{}", "Command calculate_performance_histories not found"},
+  };
+  for (const auto& c : cases) {
+    auto outcome = run_command(table, c.name, c.args);
+    ASSERT_FALSE(outcome) << c.args;
+    EXPECT_EQ(outcome.error(), c.failure) << c.args;
+  }
+}
+
+TEST(AnalyticsDispatch, EligibleFromMissingOrNullMeansNoBound) {
+  auto table = analytics_table();
+  const std::string unbounded =
+      R"({"account":[{"date":"2024-01-02","value_percent":0},)"
+      R"({"date":"2024-01-03","value_percent":10.000000000000009}],)"
+      R"("spx":[{"date":"2024-01-02","value_percent":0}]})";
+  for (const char* extra : {"", R"(,"eligibleFrom":null)"}) {
+    auto outcome = run_command(table, "calculate_performance_history", performance_args(extra));
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(*outcome, unbounded) << extra;
+  }
+  auto bounded = run_command(table, "calculate_performance_history",
+                             performance_args(R"(,"eligibleFrom":"2024-01-03")"));
+  ASSERT_TRUE(bounded) << bounded.error();
+  EXPECT_EQ(*bounded,
+            R"({"account":[{"date":"2024-01-02","value_percent":0},)"
+            R"({"date":"2024-01-03","value_percent":0}],"spx":[{"date":"2024-01-02","value_percent":0}]})");
+}
+
+TEST(AnalyticsDispatch, AnalysisRunsInlineOnTheCallingThread) {
+  auto table = analytics_table();
+  ASSERT_NE(table.find("analyze_holdings"), nullptr);
+  EXPECT_EQ(table.find("analyze_holdings")->thread, CommandThread::Main);
+  EXPECT_EQ(table.find("calculate_performance_history")->thread, CommandThread::Main);
+  WorkerPool pool(1);
+  Dispatcher dispatcher(table, pool, {});
+  std::optional<std::string> answer;
+  dispatcher.dispatch("analyze_holdings",
+                      R"({"holdings":[{"market":" US ","sector":"Tech","code":"A","broker":"B",)"
+                      R"("quantity":2,"average_price":5,"current_price":10,"fx_to_usd":0}]})",
+                      [&](Result<std::string> r) { answer = r.ok() ? *r : r.error(); });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer,
+            R"({"total_market_value_usd":20,"total_bought_cost_usd":10,"total_net_usd":10,)"
+            R"("total_return_percent":100,"positions":[{"id":"","market":" US ","sector":"Tech",)"
+            R"("sub_sector":"","code":"A","currency":"USD","broker":"B","average_price":5,)"
+            R"("quantity":2,"current_price":10,"fx_to_usd":1,"bought_cost_usd":10,)"
+            R"("market_value_usd":20,"net_usd":10,"return_percent":100,"hold_percent":100}],)"
+            R"("by_market":[{"label":"US","value_usd":20,"percentage":100}],)"
+            R"("by_sector":[{"label":"Tech","value_usd":20,"percentage":100}],)"
+            R"("by_broker":[{"label":"B","value_usd":20,"percentage":100}]})");
+}
+
+TEST(Dispatch, WorkerAnswersArriveInAnyOrder) {
+  std::promise<void> release_slow;
+  auto slow_may_finish = release_slow.get_future().share();
+  CommandTable table;
+  table.add("slow", CommandThread::Worker,
+            [slow_may_finish](const CommandArgs&, const CommandContext&) -> Result<std::string> {
+              slow_may_finish.wait();
+              return std::string("\"slow\"");
+            });
+  table.add("fast", CommandThread::Worker,
+            [](const CommandArgs&, const CommandContext&) -> Result<std::string> {
+              return std::string("\"fast\"");
+            });
+  WorkerPool pool(2);
+  Dispatcher dispatcher(table, pool, {});
+  std::mutex mutex;
+  std::vector<std::string> order;
+  std::promise<void> fast_done, slow_done;
+  dispatcher.dispatch("slow", "{}", [&](Result<std::string> r) {
+    std::lock_guard lock(mutex);
+    order.push_back(*r);
+    slow_done.set_value();
+  });
+  dispatcher.dispatch("fast", "{}", [&](Result<std::string> r) {
+    {
+      std::lock_guard lock(mutex);
+      order.push_back(*r);
+    }
+    fast_done.set_value();
+  });
+  fast_done.get_future().wait();
+  release_slow.set_value();
+  slow_done.get_future().wait();
+  EXPECT_EQ(order, (std::vector<std::string>{"\"fast\"", "\"slow\""}));
+}
+
+TEST(Dispatch, MalformedArgumentTextFailsWithoutRunningTheCommand) {
+  CommandTable table;
+  bool ran = false;
+  table.add("probe", CommandThread::Main,
+            [&ran](const CommandArgs&, const CommandContext&) -> Result<std::string> {
+              ran = true;
+              return std::string("null");
+            });
+  const std::string deep(100000, '[');
+  for (const std::string& args : {std::string("{\"a\":"), deep, std::string("\xff")}) {
+    auto outcome = run_command(table, "probe", args);
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().rfind("invalid args for command `probe`: ", 0), 0u) << outcome.error();
+  }
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "host/linux/application.h"
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/app_commands.h"
+#include "host/linux/addresses.h"
+#include "host/linux/app_description.h"
+#include "host/linux/app_identity.h"
+#include "host/linux/bridge_host.h"
+#include "host/linux/deep_link_delivery.h"
+#include "host/linux/embedded_interface.h"
+#include "host/linux/external_opener.h"
+#include "host/linux/large_stack_thread.h"
+#include "host/linux/shell_options.h"
+#include "host/linux/web_view.h"
+#include "service/service_settings.h"
+
+namespace tarnvelle {
+
+namespace {
+
+struct Shell {
+  ShellOptions options;
+  std::optional<AppDescription> description;
+  std::optional<CommandTable> table;  // declared before the bridge: outlives its workers
+  std::unique_ptr<BridgeHost> bridge;
+  DeepLinkDelivery deep_links;
+  WebKitWebView* view = nullptr;
+};
+
+Failure failed_to_run(const std::string& reason) {
+  return fail("failed to run " + std::string(kProductName) + ": " + reason);
+}
+
+std::string executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
+  int argc = 0;
+  char** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  g_strfreev(argv);
+  return arguments;
+}
+
+GtkWindow* find_window(GtkApplication* app, const std::string& label) {
+  for (GList* item = gtk_application_get_windows(app); item; item = item->next) {
+    if (label == gtk_widget_get_name(GTK_WIDGET(item->data))) return GTK_WINDOW(item->data);
+  }
+  return nullptr;
+}
+
+void open_main_window(GtkApplication* app, Shell& shell) {
+  const AppDescription& description = *shell.description;
+  const WindowDescription& spec = description.window;
+
+  shell.view = create_web_view(description, shell.options);
+  shell.bridge->attach(shell.view);
+  attach_external_opener(shell.view);
+  shell.deep_links.attach(shell.view);
+
+  GtkWidget* window = gtk_application_window_new(app);
+  gtk_widget_set_name(window, spec.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+  GdkGeometry limits{};
+  limits.min_width = spec.min_width;
+  limits.min_height = spec.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+
+  webkit_web_view_load_uri(shell.view, std::string(kAppStartAddress).c_str());
+  gtk_widget_show_all(window);
+  gtk_window_present(GTK_WINDOW(window));
+}
+
+// The first start opens the window. A later start's command line arrives here from the
+// other process: its tarnvelle:// addresses go to the page, and the window comes forward.
+int on_command_line(GApplication* application, GApplicationCommandLine* command_line,
+                    gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  GtkApplication* app = GTK_APPLICATION(application);
+  GtkWindow* window = find_window(app, shell.description->window.label);
+  if (!g_application_command_line_get_is_remote(command_line)) {
+    if (!window) open_main_window(app, shell);
+    return 0;
+  }
+  shell.deep_links.deliver(deep_link_addresses(arguments_of(command_line)));
+  if (window) {
+    gtk_widget_show(GTK_WIDGET(window));
+    gtk_window_deiconify(window);
+    gtk_window_present(window);
+  }
+  return 0;
+}
+
+Result<AppDescription> describe_application() {
+  TRY_ASSIGN(settings, service_settings_from_environment());
+  return build_app_description(embedded_interface_files(), settings, TARNVELLE_CLIENT_TAG);
+}
+
+}  // namespace
+
+Result<int> run_application(int argc, char** argv) {
+  Shell shell;
+  shell.options = read_shell_options(std::vector<std::string>(argv, argv + argc));
+
+  if (!gtk_init_check(&argc, &argv)) return failed_to_run("cannot open the display");
+
+  // 1. The application; 2. its single-instance guard (the D-Bus name is the identifier).
+  const std::string id(kApplicationId);
+  GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  // 3. Deep links: later starts hand their command line to this one.
+  g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &shell);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
+    Failure failure = failed_to_run(error->message);
+    g_error_free(error);
+    g_object_unref(app);
+    return failure;
+  }
+  if (g_application_get_is_remote(G_APPLICATION(app))) {
+    // Another copy runs: forward the arguments, take its answer (0) as our exit status.
+    int status = g_application_run(G_APPLICATION(app), argc, argv);
+    g_object_unref(app);
+    return status;
+  }
+
+  // 4. and 5. The opener (attached with the window) and the command table.
+  auto table = make_app_command_table();
+  if (!table) {
+    g_object_unref(app);
+    return table.failure();
+  }
+  shell.table = std::move(table.value());
+  shell.bridge = std::make_unique<BridgeHost>(*shell.table, CommandContext{executable_path()});
+
+  // 6. The application description, built on a thread with a large stack.
+  std::optional<Result<AppDescription>> described;
+  if (auto started = run_on_large_stack([&] { described = describe_application(); }); !started) {
+    g_object_unref(app);
+    return started.failure();
+  }
+  if (!*described) {
+    g_object_unref(app);
+    return described->failure();
+  }
+  shell.description = std::move(described->value());
+
+  // 7. The event loop.
+  int status = g_application_run(G_APPLICATION(app), argc, argv);
+  g_object_unref(app);
+  return status;
+}
+
+}  // namespace tarnvelle

@@ -1,0 +1,138 @@
+#include "host/linux/web_view.h"
+
+#include <string>
+
+#include "host/linux/addresses.h"
+#include "host/linux/app_identity.h"
+#include "host/linux/app_scheme.h"
+#include "host/linux/page_scripts.h"
+
+namespace tarnvelle {
+
+namespace {
+
+// Local storage and caches live in per-user folders named by the application identifier.
+WebKitWebContext* create_context(const AppDescription& description) {
+  const std::string id(kApplicationId);
+  char* data = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
+  char* cache = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data, "base-cache-directory", cache, nullptr);
+  g_free(data);
+  g_free(cache);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  register_app_scheme(context, description);
+  return context;
+}
+
+void add_page_script(WebKitUserContentManager* manager, const std::string& source) {
+  // Only the app's own documents get the host's scripts.
+  const std::string pattern = std::string(kAppOrigin) + "/*";
+  const char* const allow_list[] = {pattern.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+bool may_navigate_to(const char* address) {
+  if (!address) return false;
+  std::string_view target(address);
+  return is_app_address(target) || target == "about:blank" || target == "about:srcdoc";
+}
+
+// The view never leaves the app's origin and never opens other windows; links meant for
+// the browser go through the external opener.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      if (may_navigate_to(webkit_uri_request_get_uri(request))) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // Nothing is downloaded.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// Camera, microphone, location, notifications and the like are never granted.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+// A crashed page process comes back with a fresh interface.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED) {
+    webkit_web_view_load_uri(view, std::string(kAppStartAddress).c_str());
+  }
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer view) {
+  return WEBKIT_WEB_VIEW(view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(kProductName).c_str());
+  webkit_application_info_set_version(info, 1, 5, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), view);
+}
+
+}  // namespace
+
+WebKitWebView* create_web_view(const AppDescription& description, const ShellOptions& options) {
+  WebKitWebContext* context = create_context(description);
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  add_page_script(manager, host_settings_script(description.api_base_url, description.client_tag));
+  add_page_script(manager, std::string(link_click_script()));
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, options.devtools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                            "web-context", context,
+                                            "user-content-manager", manager,
+                                            "settings", settings,
+                                            "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                            nullptr));
+  g_object_unref(settings);
+  g_object_unref(manager);
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+
+  if (options.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
+  }
+  // The view holds its own reference on the context; this one is ours, kept for the
+  // process lifetime on purpose (the context must outlive every view).
+  return view;
+}
+
+}  // namespace tarnvelle

@@ -1,0 +1,16 @@
+#pragma once
+// The web view that shows the embedded interface, with its data folder, the app scheme,
+// the host's page scripts and the navigation rules.
+
+#include <webkit2/webkit2.h>
+
+#include "host/linux/app_description.h"
+#include "host/linux/shell_options.h"
+
+namespace tarnvelle {
+
+// `description` must outlive the view. With `options.automation`, WebDriver sessions are
+// allowed and are given this view.
+WebKitWebView* create_web_view(const AppDescription& description, const ShellOptions& options);
+
+}  // namespace tarnvelle

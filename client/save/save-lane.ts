@@ -91,10 +91,10 @@ async function drainSaves(app: App, lane: SaveLane): Promise<void> {
       state.status = text('saved', state.language);
     } while (lane.queued);
   } catch (failure) {
-    if (hasSession(state, lane.token) && control.activeSave === lane) {
-      control.lastSaveError = errorMessage(failure);
-      state.error = control.lastSaveError;
-    }
+    // A lane of a session that has ended stops quietly: its failure belongs to nobody now.
+    if (!hasSession(state, lane.token) || control.activeSave !== lane) return;
+    control.lastSaveError = errorMessage(failure);
+    state.error = control.lastSaveError;
     throw failure;
   } finally {
     if (control.activeSave === lane) {

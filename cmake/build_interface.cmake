@@ -15,8 +15,10 @@ if(NOT EXISTS ${SOURCE_DIR}/node_modules/.package-lock.json)
   endif()
 endif()
 
-# The type check and the bundle, exactly as `npm run build`, into this build's own folder.
-execute_process(COMMAND ${NPM} run --silent build -- --outDir ${UI_DIR} --emptyOutDir --logLevel warn
+# The bundle, with the locked Vite, into this build's own folder. The type check
+# (`npm run typecheck`) is a test step of its own: a type slip in a unit test must not
+# stop the executable from building.
+execute_process(COMMAND ${NPM} exec --no -- vite build --outDir ${UI_DIR} --emptyOutDir --logLevel warn
   WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE build_status)
 if(NOT build_status EQUAL 0)
   message(FATAL_ERROR "The interface build failed (${build_status})")

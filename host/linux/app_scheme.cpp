@@ -24,7 +24,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string content_type(file.content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
 
+  // The header map replaces the response's headers, so it names the type as well.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", (content_type + "; charset=utf-8").c_str());
   if (description.assets.is_document(file)) {
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 description.content_policy.c_str());

@@ -1,0 +1,242 @@
+// Whole-app tests: the real `tarnvelle` executable driven through WebKitWebDriver.
+// Run through ./run-app-tests, which provides the display, a private session bus, an
+// unlocked keyring, throwaway XDG folders and a stand-in default browser.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { readFileSync, existsSync } from 'node:fs';
+import { Driver, freePort, sleep, waitFor } from './webdriver.mjs';
+import { startFixtureServer } from './fixture-server.mjs';
+
+const app = process.env.TARNVELLE_APP;
+const openedLog = process.env.TARNVELLE_OPENED_LOG;
+assert.ok(app && existsSync(app), 'TARNVELLE_APP must name the built executable');
+
+const opened = () => (existsSync(openedLog) ? readFileSync(openedLog, 'utf8').split('\n').filter(Boolean) : []);
+
+// One bridge call from the page, answered as {value} or {failure: message}.
+const CALL = `
+  const [handler, message, done] = arguments;
+  window.webkit.messageHandlers[handler].postMessage(message).then(
+    (value) => done({ value }),
+    (failure) => done({ failure: failure instanceof Error ? failure.message : String(failure), isError: failure instanceof Error }));`;
+
+describe('the desktop window', () => {
+  let driver;
+  let fixture;
+  let apiBaseUrl;
+  const call = (cmd, args) => driver.executeAsync(CALL, ['tarnvelle', JSON.stringify({ cmd, args })]);
+  const open = (address) => driver.executeAsync(CALL, ['tarnvelleOpener', address]);
+
+  before(async () => {
+    fixture = await startFixtureServer();
+    // Nothing listens here: the page must never need it during these tests.
+    apiBaseUrl = `http://127.0.0.1:${await freePort()}`;
+    process.env.TARNVELLE_API_BASE_URL = apiBaseUrl;
+    driver = await Driver.start();
+    await driver.openApp(app);
+    await waitFor(async () => (await driver.execute('return document.readyState')) === 'complete', {
+      what: 'the interface document',
+    });
+  });
+
+  after(async () => {
+    await driver?.stop();
+    await fixture?.close();
+  });
+
+  test('opens one window on the embedded document, 900 x 570 and centred', async () => {
+    assert.equal(await driver.title(), 'Tarnvelle');
+    assert.match(await driver.url(), /^tarnvelle-app:\/\/app\//);
+    const rect = await driver.windowRect();
+    assert.equal(rect.width, 900);
+    assert.equal(rect.height, 570);
+    const screen = await driver.execute('return [screen.width, screen.height]');
+    assert.ok(Math.abs(rect.x - (screen[0] - 900) / 2) <= 1, `x ${rect.x} centred on ${screen[0]}`);
+    assert.ok(Math.abs(rect.y - (screen[1] - 570) / 2) <= 1, `y ${rect.y} centred on ${screen[1]}`);
+  });
+
+  test('the document has the head and body of the interface', async () => {
+    const head = await driver.execute(`
+      const meta = (name) => document.querySelector('meta[name="' + name + '"]')?.content;
+      const scripts = [...document.querySelectorAll('script')];
+      const sheets = [...document.querySelectorAll('link[rel="stylesheet"]')];
+      return {
+        lang: document.documentElement.lang,
+        charset: document.characterSet,
+        viewport: meta('viewport'),
+        theme: meta('theme-color'),
+        title: document.title,
+        scripts: scripts.map((s) => ({ type: s.type, src: new URL(s.src).pathname, crossOrigin: s.crossOrigin, inHead: s.parentNode === document.head })),
+        sheets: sheets.map((l) => ({ href: new URL(l.href).pathname, crossOrigin: l.crossOrigin, inHead: l.parentNode === document.head })),
+        app: !!document.getElementById('app'),
+      };`);
+    assert.equal(head.lang, 'zh-CN');
+    assert.equal(head.charset, 'UTF-8');
+    assert.equal(head.viewport, 'width=device-width, initial-scale=1.0');
+    assert.equal(head.theme, '#eef2ef');
+    assert.equal(head.title, 'Tarnvelle');
+    assert.equal(head.scripts.length, 1);
+    assert.match(head.scripts[0].src, /^\/assets\/index-[\w-]+\.js$/);
+    assert.deepEqual([head.scripts[0].type, head.scripts[0].crossOrigin, head.scripts[0].inHead], ['module', 'anonymous', true]);
+    assert.equal(head.sheets.length, 1);
+    assert.match(head.sheets[0].href, /^\/assets\/index-[\w-]+\.css$/);
+    assert.deepEqual([head.sheets[0].crossOrigin, head.sheets[0].inHead], ['anonymous', true]);
+    assert.ok(head.app);
+  });
+
+  test('the host hands the page its settings before any page script', async () => {
+    const settings = await driver.execute('return window.__TARNVELLE__');
+    assert.deepEqual(settings, { apiBaseUrl, clientTag: 'desktop-linux' });
+  });
+
+  test('serves assets by path, any other path with the document and its policy', async () => {
+    const answers = await driver.executeAsync(`
+      const done = arguments[0];
+      const script = new URL(document.querySelector('script').src).pathname;
+      const read = (path) => fetch(path).then(async (r) => ({
+        status: r.status, type: r.headers.get('content-type'), policy: r.headers.get('content-security-policy'),
+        document: (await r.text()).includes('<div id="app">') }));
+      Promise.all(['/', '/no/such/page?x=1', '/assets/nothing.js', script].map(read)).then(done, (e) => done(String(e)));`);
+    const [root, unknown, missingAsset, script] = answers;
+    for (const answer of [root, unknown, missingAsset]) {
+      assert.equal(answer.status, 200);
+      assert.match(answer.type, /^text\/html/);
+      assert.ok(answer.document);
+    }
+    assert.match(script.type, /^text\/javascript/);
+    assert.equal(script.document, false);
+    assert.equal(
+      root.policy,
+      `default-src 'self'; img-src 'self' tarnvelle-app://app https://lh3.googleusercontent.com https://*.googleusercontent.com data:; ` +
+        `style-src 'self' 'unsafe-inline'; connect-src tarnvelle-app://app ${apiBaseUrl}; font-src 'self' data:`,
+    );
+  });
+
+  test('the policy blocks an image and a script of another origin', async () => {
+    const outcome = await driver.executeAsync(`
+      const [origin, done] = arguments;
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+      const load = (element) => new Promise((resolve) => {
+        element.onload = () => resolve('loaded');
+        element.onerror = () => resolve('blocked');
+        document.body.appendChild(element);
+      });
+      const image = document.createElement('img');
+      image.src = origin + '/pixel.png';
+      const script = document.createElement('script');
+      script.src = origin + '/script.js';
+      Promise.all([load(image), load(script)]).then(async (results) => {
+        await new Promise((r) => setTimeout(r, 100));
+        done({ results, violations, ran: window.__remoteScriptRan === true });
+      });`, [fixture.origin]);
+    assert.deepEqual(outcome.results, ['blocked', 'blocked']);
+    assert.deepEqual(outcome.violations.sort(), ['img-src', 'script-src-elem']);
+    assert.equal(outcome.ran, false);
+    assert.deepEqual(fixture.requests, []);
+  });
+
+  test('bridge calls answer with the result or the exact failure text', async () => {
+    assert.deepEqual(await call('nope', {}), { failure: 'Command nope not found', isError: true });
+    assert.deepEqual(await call('analyze_holdings', {}), {
+      failure:
+        'invalid args `holdings` for command `analyze_holdings`: command analyze_holdings missing required key holdings',
+      isError: true,
+    });
+    const analysed = await call('analyze_holdings', { holdings: [] });
+    assert.equal(analysed.failure, undefined, analysed.failure);
+    assert.equal(typeof analysed.value, 'object');
+  });
+
+  test('many calls at once are all answered, each with its own answer', async () => {
+    const answers = await driver.executeAsync(`
+      const done = arguments[0];
+      const calls = Array.from({ length: 40 }, (_, i) =>
+        window.webkit.messageHandlers.tarnvelle.postMessage(JSON.stringify({ cmd: 'missing_' + i, args: {} }))
+          .then(() => 'resolved', (e) => e.message));
+      Promise.all(calls).then(done);`);
+    assert.deepEqual(answers, Array.from({ length: 40 }, (_, i) => `Command missing_${i} not found`));
+  });
+
+  test('a message that is not a bridge call is refused', async () => {
+    const answer = await driver.executeAsync(`
+      const done = arguments[0];
+      window.webkit.messageHandlers.tarnvelle.postMessage({ cmd: 'nope' }).then(() => done('resolved'), (e) => done(e.message));`);
+    assert.equal(answer, 'The bridge message must be {"cmd": name, "args": object}.');
+  });
+
+  test('the opener refuses addresses other than http, https, mailto and tel', async () => {
+    const refusal = 'Only http, https, mailto and tel addresses can be opened outside Tarnvelle.';
+    for (const address of ['file:///etc/passwd', 'javascript:alert(1)', 'tarnvelle-app://app/', 'data:text/html,x']) {
+      assert.deepEqual(await open(address), { failure: refusal, isError: true }, address);
+    }
+    assert.deepEqual(opened(), []);
+  });
+
+  test('the opener hands web addresses to the default browser', async () => {
+    assert.deepEqual(await open('https://127.0.0.1:1/opened?x=1'), { value: null });
+    await waitFor(() => opened().includes('https://127.0.0.1:1/opened?x=1'), { what: 'the stand-in browser' });
+  });
+
+  test('a link that opens a new window goes to the browser; the view stays on the app', async () => {
+    await driver.execute(`
+      const add = (id, href, target) => {
+        const link = document.createElement('a');
+        Object.assign(link, { id, href, textContent: id });
+        if (target) link.target = target;
+        link.style.cssText = 'position:fixed;left:10px;top:' + (10 + 30 * document.querySelectorAll('a.probe').length) + 'px;z-index:99999;font-size:20px';
+        link.className = 'probe';
+        document.body.appendChild(link);
+      };
+      add('external', 'http://127.0.0.1:1/clicked', '_blank');
+      add('away', arguments[0] + '/away');`, [fixture.origin]);
+    await driver.click(await driver.findCss('#external'));
+    await waitFor(() => opened().includes('http://127.0.0.1:1/clicked'), { what: 'the clicked link in the browser' });
+    await driver.click(await driver.findCss('#away'));
+    await sleep(500);
+    assert.match(await driver.url(), /^tarnvelle-app:\/\/app\//);
+    assert.deepEqual(fixture.requests, []);
+  });
+
+  test('navigation away from the app and new windows are refused', async () => {
+    const popup = await driver.execute(`return window.open(arguments[0] + '/popup') === null`, [fixture.origin]);
+    assert.equal(popup, true);
+    await driver.execute(`location.assign(arguments[0] + '/elsewhere')`, [fixture.origin]);
+    await sleep(500);
+    assert.match(await driver.url(), /^tarnvelle-app:\/\/app\//);
+    assert.equal(await driver.execute('return document.readyState'), 'complete');
+    assert.deepEqual(fixture.requests, []);
+  });
+
+  test('a second start forwards its callback address to the running page and exits 0', async () => {
+    await driver.execute(`
+      window.__deepLinks = [];
+      window.addEventListener('tarnvelle-deep-link', (event) => window.__deepLinks.push(event.detail));`);
+    const address = 'tarnvelle://oauth/callback?code=x';
+    const second = spawn(app, ['--some-flag', address, 'https://example.com/not-a-deep-link'], { stdio: 'ignore' });
+    const exitCode = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => { second.kill(); reject(new Error('the second start did not exit')); }, 20000);
+      second.on('exit', (code) => { clearTimeout(timer); resolve(code); });
+    });
+    assert.equal(exitCode, 0);
+    const received = await waitFor(async () => {
+      const links = await driver.execute('return window.__deepLinks');
+      return links.length ? links : null;
+    }, { what: 'the deep-link event' });
+    assert.deepEqual(received, [[address]]);
+    assert.equal(await driver.title(), 'Tarnvelle');
+  });
+
+  test('the window keeps its minimum size and grows freely', async () => {
+    await driver.setWindowRect({ width: 500, height: 300 });
+    const small = await waitFor(async () => {
+      const rect = await driver.windowRect();
+      return rect.width !== 900 || rect.height !== 570 ? rect : null;
+    }, { what: 'the resize', timeoutMs: 3000 }).catch(() => driver.windowRect());
+    assert.ok(small.width >= 720 && small.height >= 480, `shrunk to ${small.width} x ${small.height}`);
+    await driver.setWindowRect({ width: 1000, height: 700 });
+    const large = await driver.windowRect();
+    assert.deepEqual([large.width, large.height], [1000, 700]);
+  });
+});

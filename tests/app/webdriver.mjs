@@ -1,0 +1,118 @@
+// A small W3C WebDriver client for WebKitWebDriver: start the driver on a free loopback
+// port, open a session on the app's window, run scripts, stop everything.
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Polls `probe` until it returns a truthy value or `timeoutMs` passes.
+export async function waitFor(probe, { timeoutMs = 15000, intervalMs = 50, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await sleep(intervalMs);
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+}
+
+export class Driver {
+  constructor(process, base) {
+    this.process = process;
+    this.base = base;
+    this.sessionId = null;
+  }
+
+  // Starts WebKitWebDriver in its own process group, so that stop() also ends the app it
+  // launched.
+  static async start() {
+    const port = await freePort();
+    const child = spawn('WebKitWebDriver', [`--port=${port}`], {
+      detached: true,
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    const driver = new Driver(child, `http://127.0.0.1:${port}`);
+    await waitFor(async () => (await fetch(`${driver.base}/status`)).ok, { what: 'WebKitWebDriver' });
+    return driver;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(`${this.base}${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const reply = await response.json();
+    if (!response.ok) {
+      const { error, message } = reply.value ?? {};
+      throw new Error(`WebDriver ${method} ${path}: ${error} ${message}`);
+    }
+    return reply.value;
+  }
+
+  sessionPath(path) {
+    return `/session/${this.sessionId}${path}`;
+  }
+
+  async openApp(binary, args = []) {
+    const value = await this.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
+      },
+    });
+    this.sessionId = value.sessionId;
+    return value;
+  }
+
+  title() { return this.request('GET', this.sessionPath('/title')); }
+  url() { return this.request('GET', this.sessionPath('/url')); }
+  windowRect() { return this.request('GET', this.sessionPath('/window/rect')); }
+  setWindowRect(rect) { return this.request('POST', this.sessionPath('/window/rect'), rect); }
+
+  execute(script, args = []) {
+    return this.request('POST', this.sessionPath('/execute/sync'), { script, args });
+  }
+
+  // `script` gets its arguments and, last, the callback that ends it.
+  executeAsync(script, args = []) {
+    return this.request('POST', this.sessionPath('/execute/async'), { script, args });
+  }
+
+  async findCss(selector) {
+    const found = await this.request('POST', this.sessionPath('/element'), {
+      using: 'css selector',
+      value: selector,
+    });
+    return Object.values(found)[0];
+  }
+
+  click(element) { return this.request('POST', this.sessionPath(`/element/${element}/click`), {}); }
+
+  async stop() {
+    if (this.sessionId) {
+      await this.request('DELETE', this.sessionPath('')).catch(() => {});
+      this.sessionId = null;
+    }
+    try {
+      process.kill(-this.process.pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Command-line settings of tarnvelle-server.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "analytics/result.h"
+
+namespace tarnvelle::server {
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 8787;
+  std::string db_path;      // default: $XDG_DATA_HOME/tarnvelle/server.db
+  std::string cert_file;
+  std::string key_file;
+  std::string market_data;  // CSV folder; empty for the demo source
+  bool seed_demo = false;
+  std::string outbox_path;  // default: beside the database
+  std::string smtp_url;
+  std::string smtp_from;
+  std::string clock_file;
+  std::size_t max_body_bytes = 16 * 1024 * 1024;
+  std::size_t threads = 8;
+  bool help = false;
+};
+
+// Reads the arguments (without the program name). Unknown flags and bad values fail.
+Result<Options> parse_options(const std::vector<std::string>& args);
+std::string usage();
+// Default database location from XDG_DATA_HOME or HOME.
+std::string default_db_path();
+
+}  // namespace tarnvelle::server

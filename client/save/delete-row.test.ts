@@ -1,0 +1,57 @@
+import { describe, expect, it } from 'vitest';
+import type { PortfolioPayload } from '../records';
+import { flush } from '../testing/fake-bridge';
+import { holding, signedInApp } from '../testing/test-app';
+import { deleteRow } from './delete-row';
+
+const agree = async () => true;
+
+describe('deleteRow', () => {
+  it('removes the row, saves without quote rows and renders', async () => {
+    const test = signedInApp([holding('h1', 'A'), holding('h2', 'B')]);
+    const deleting = deleteRow(test.app, 'holdings', 0, agree);
+    await flush();
+    expect(test.app.control.deletingHoldingIds.has('h1')).toBe(true);
+    const payload = test.bridge.next('save_portfolio').args.payload as PortfolioPayload;
+    expect(payload.holdings.map((row) => row.id)).toEqual(['h2']);
+    test.bridge.answer('save_portfolio', { holdings: payload.holdings, cash_balances: [] });
+    await deleting;
+    expect(test.app.state.portfolio!.holdings.map((row) => row.id)).toEqual(['h2']);
+    expect(test.app.control.deletingHoldingIds.size).toBe(0);
+    expect(test.views.drawn.at(-1)).toBe('workspace');
+  });
+
+  it.each([
+    ['at its former index', 1, 0, ['h1', 'h2', 'h3']],
+    ['at the end when the list became shorter', 2, 2, ['h3']],
+  ])('puts the row back %s when the save fails', async (_case, index, removedMeanwhile, expected) => {
+    const test = signedInApp([holding('h1', 'A'), holding('h2', 'B'), holding('h3', 'C')]);
+    const deleting = deleteRow(test.app, 'holdings', index, agree);
+    await flush();
+    test.app.state.portfolio!.holdings.splice(0, removedMeanwhile);
+    test.bridge.fail('save_portfolio', 'Save failed.');
+    await deleting;
+    expect(test.app.state.portfolio!.holdings.map((row) => row.id)).toEqual(expected);
+    expect(test.app.state.error).toBe('Save failed.');
+  });
+
+  it('gives a row without an id a new one and ignores a second delete while the first runs', async () => {
+    const test = signedInApp([holding('', 'A', { id: null })]);
+    const first = deleteRow(test.app, 'holdings', 0, agree, () => 'new-id');
+    await flush();
+    let asked = false;
+    await deleteRow(test.app, 'holdings', 0, async () => (asked = true));
+    expect(asked).toBe(false);
+    expect(test.bridge.callsOf('save_portfolio')).toHaveLength(1);
+    test.bridge.answer('save_portfolio', { holdings: [], cash_balances: [] });
+    await first;
+  });
+
+  it('changes nothing when the user refuses', async () => {
+    const test = signedInApp([holding('h1', 'A')]);
+    test.app.state.portfolio!.cash_balances.push({ id: 'c1', broker: 'Alpha' });
+    await deleteRow(test.app, 'cash_balances', 0, async () => false);
+    expect(test.app.state.portfolio!.cash_balances).toHaveLength(1);
+    expect(test.bridge.calls).toHaveLength(0);
+  });
+});

@@ -1,0 +1,55 @@
+// Deleting a holding or a cash balance from its grid: the row leaves the list at once and comes
+// back when its save fails within the same session.
+
+import { hasSession, render, type App } from '../app';
+import { errorMessage } from '../errors';
+import type { CashBalance, Holding } from '../records';
+import { saveEditor } from './save-lane';
+
+export type RowList = 'holdings' | 'cash_balances';
+
+function deletingSet(app: App, list: RowList): Set<string> {
+  return list === 'holdings' ? app.control.deletingHoldingIds : app.control.deletingBalanceIds;
+}
+
+/**
+ * Deletes the row at `index` of the portfolio's `list` after `confirm` agrees. A row without an
+ * id gets one from `newId` first; a second delete of the same id while one runs is ignored.
+ */
+export async function deleteRow(
+  app: App,
+  list: RowList,
+  index: number,
+  confirm: () => Promise<boolean>,
+  newId: () => string = () => crypto.randomUUID(),
+): Promise<void> {
+  const { state } = app;
+  const rows: Array<Holding | CashBalance> | undefined = state.portfolio?.[list];
+  const row = rows?.[index];
+  if (!state.session || !rows || !row) return;
+  if (typeof row.id !== 'string' || row.id === '') row.id = newId();
+  const id = row.id;
+  const deleting = deletingSet(app, list);
+  if (deleting.has(id)) return;
+  if (!(await confirm())) return;
+  if (!state.session || !state.portfolio) return;
+
+  const token = state.session.access_token;
+  deleting.add(id);
+  try {
+    state.portfolio[list] = state.portfolio[list].filter((item) => item.id !== id) as Holding[] & CashBalance[];
+    await saveEditor(app, token);
+  } catch (failure) {
+    const current = state.portfolio?.[list] as Array<Holding | CashBalance> | undefined;
+    if (hasSession(state, token) && current) {
+      if (!current.some((item) => item.id === id)) {
+        if (index <= current.length) current.splice(index, 0, row);
+        else current.push(row);
+      }
+      state.error = errorMessage(failure);
+    }
+  } finally {
+    deleting.delete(id);
+    render(app);
+  }
+}

@@ -82,7 +82,6 @@ describe('login view', () => {
     expect(field.value).toBe(kept);
     expect(app.state.emailCode).toBe(kept);
     expect(element<HTMLButtonElement>('login-verify').disabled).toBe(disabled);
-    expect(field.maxLength).toBe(4);
     expect(field.inputMode).toBe('numeric');
   });
 

@@ -24,8 +24,9 @@ function emailControls(state: App['state']): string {
       state.emailBusy ? 'Sending…' : 'Continue with Email'
     }</button>`;
   }
+  // No maxlength: the browser would cut a pasted "12a34" to "12a3" before the digits are kept.
   return `<div class="login-code-row">
-        <input id="login-code" class="login-field" type="text" inputmode="numeric" maxlength="4" autocomplete="one-time-code"
+        <input id="login-code" class="login-field" type="text" inputmode="numeric" autocomplete="one-time-code"
           placeholder="4-digit code" value="${escapeHtml(state.emailCode)}"${disabled(state.emailBusy)} />
         <button id="login-verify" class="login-primary" type="button"${disabled(!canVerifyCode(state))}>${
           state.emailBusy ? 'Verifying…' : 'Verify'

@@ -1,0 +1,185 @@
+// The request core against a loopback HTTPS service that answers whatever each case scripts.
+#include <gtest/gtest.h>
+
+#include "service/api_request.h"
+#include "service/loopback_https_server.h"
+
+namespace tarnvelle {
+namespace {
+
+using testing::HangingUpListener;
+using testing::LoopbackHttpsServer;
+using testing::ScriptedReply;
+
+constexpr const char* kSessionJson =
+    R"({"access_token":"tok-1","name":"Ada","email":"ada@example.com","picture":"https://p/1.png","extra":1})";
+
+class ApiRequestTest : public ::testing::Test {
+ protected:
+  ServiceSettings settings() const { return {server.base_url(), server.ca_file()}; }
+  LoopbackHttpsServer server;
+};
+
+ScriptedReply scripted(int status, std::string body, std::string type = "application/json") {
+  return ScriptedReply{status, std::move(body), std::move(type), {}, false};
+}
+
+ScriptedReply redirect(std::string location) {
+  return ScriptedReply{302, "", "", {{"Location", std::move(location)}}, false};
+}
+
+struct ReplyCase {
+  const char* name;
+  ScriptedReply reply;
+  bool succeeds;
+  std::string expected;  // the result text, or the failure text
+};
+
+TEST_F(ApiRequestTest, FreeValueRepliesAndFailureTexts) {
+  const ReplyCase cases[] = {
+      {"object passes through unchanged", scripted(200, R"({"b":1, "a":[true]})"), true, R"({"b":1, "a":[true]})"},
+      {"empty 200 is null", scripted(200, ""), true, "null"},
+      {"204 is null", scripted(204, ""), true, "null"},
+      {"299 counts as success", scripted(299, "[1]"), true, "[1]"},
+      {"404 with a string error", scripted(404, R"({"error":"Portfolio  not found!"})"), false, "Portfolio  not found!"},
+      {"400 with an empty error string", scripted(400, R"({"error":""})"), false, ""},
+      {"500 error is an object", scripted(500, R"({"error":{"text":"x"}})"), false, "Tarnvelle API request failed (HTTP 500)."},
+      {"500 error is a number", scripted(500, R"({"error":5})"), false, "Tarnvelle API request failed (HTTP 500)."},
+      {"500 error is null", scripted(500, R"({"error":null})"), false, "Tarnvelle API request failed (HTTP 500)."},
+      {"502 with HTML", scripted(502, "<html><body>Bad gateway</body></html>", "text/html"), false, "Tarnvelle API request failed (HTTP 502)."},
+      {"401 empty", scripted(401, ""), false, "Tarnvelle API request failed (HTTP 401)."},
+      {"error inside an array", scripted(409, R"([{"error":"no"}])"), false, "Tarnvelle API request failed (HTTP 409)."},
+      {"300 is not success", scripted(300, R"({"a":1})"), false, "Tarnvelle API request failed (HTTP 300)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reply(c.reply);
+    auto result = api_request(settings(), {HttpMethod::Get, "/v1/portfolio", "t", std::nullopt});
+    ASSERT_EQ(result.ok(), c.succeeds);
+    EXPECT_EQ(c.succeeds ? result.value() : result.error(), c.expected);
+  }
+}
+
+TEST_F(ApiRequestTest, NonJsonSuccessFailsWithTheReaderText) {
+  server.reply(scripted(200, "<html>", "text/html"));
+  auto result = api_request(settings(), {HttpMethod::Get, "/v1/portfolio", "t", std::nullopt});
+  ASSERT_FALSE(result.ok());
+  simdjson::dom::parser parser;
+  EXPECT_EQ(result.error(), json::parse(parser, "<html>").error());
+}
+
+TEST_F(ApiRequestTest, SessionRepliesAreReadStrictly) {
+  server.reply(scripted(200, kSessionJson));
+  auto session = api_request_session(settings(), {HttpMethod::Post, "/v1/auth/native/exchange",
+                                                  std::nullopt, "{}"});
+  ASSERT_TRUE(session.ok()) << session.error();
+  EXPECT_EQ(to_json(*session),
+            R"({"access_token":"tok-1","name":"Ada","email":"ada@example.com","picture":"https://p/1.png"})");
+
+  simdjson::dom::parser parser;
+  const std::pair<ScriptedReply, std::string> failures[] = {
+      {scripted(204, ""), read_auth_session(*json::parse(parser, "null")).error()},
+      {scripted(200, ""), read_auth_session(*json::parse(parser, "null")).error()},
+      {scripted(200, R"({"access_token":"a","name":"n","email":"e"})"), "missing field `picture`"},
+      {scripted(403, R"({"error":"Code expired"})"), "Code expired"},
+  };
+  for (const auto& [reply, expected] : failures) {
+    server.reply(reply);
+    auto result = api_request_session(settings(), {HttpMethod::Post, "/x", std::nullopt, "{}"});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), expected);
+  }
+}
+
+TEST_F(ApiRequestTest, HeadersFollowTokenAndBody) {
+  struct HeaderCase {
+    ApiRequest request;
+    std::optional<std::string> authorization;
+    std::optional<std::string> content_type;
+    std::string method;
+  };
+  const HeaderCase cases[] = {
+      {{HttpMethod::Get, "/v1/portfolio", "abc", std::nullopt}, "Bearer abc", std::nullopt, "GET"},
+      // Surrounding white space is not part of a header value once parsed, so the server
+      // sees "Bearer" for the empty token; what matters is that the header is there.
+      {{HttpMethod::Get, "/v1/portfolio", "", std::nullopt}, "Bearer", std::nullopt, "GET"},
+      {{HttpMethod::Post, "/v1/auth/email/start", std::nullopt, R"({"email":"a"})"}, std::nullopt,
+       "application/json", "POST"},
+      {{HttpMethod::Post, "/v1/auth/logout", " spaced ", std::nullopt}, "Bearer  spaced", std::nullopt, "POST"},
+      {{HttpMethod::Put, "/v1/portfolio", "t", R"({"holdings":[]})"}, "Bearer t", "application/json", "PUT"},
+  };
+  server.reply(scripted(200, "{}"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.path);
+    ASSERT_TRUE(api_request(settings(), c.request).ok());
+    const auto received = server.last();
+    EXPECT_EQ(received.method, c.method);
+    EXPECT_EQ(received.target, c.request.path);
+    EXPECT_TRUE(received.header("authorization") == c.authorization);  // no token in output
+    EXPECT_EQ(received.header("content-type"), c.content_type);
+    EXPECT_EQ(received.body, c.request.body.value_or(""));
+    EXPECT_EQ(received.header("user-agent"), std::nullopt);
+    EXPECT_EQ(received.header("accept"), std::nullopt);
+  }
+}
+
+TEST_F(ApiRequestTest, RedirectsAreFollowedWithinLimitAndScheme) {
+  server.reply_with([&](const testing::ReceivedRequest& request) {
+    if (request.target == "/moved") return redirect("/v1/portfolio");
+    if (request.target == "/loop") return redirect("/loop");
+    if (request.target == "/to-http") {
+      return redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/");
+    }
+    if (request.target == "/to-file") return redirect("file:///etc/hostname");
+    return scripted(200, R"({"here":true})");
+  });
+  auto moved = api_request(settings(), {HttpMethod::Get, "/moved", "t", std::nullopt});
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(*moved, R"({"here":true})");
+
+  const auto before = server.received().size();
+  auto loop = api_request(settings(), {HttpMethod::Get, "/loop", "t", std::nullopt});
+  ASSERT_FALSE(loop.ok());
+  EXPECT_NE(loop.error().find("redirect"), std::string::npos) << loop.error();
+  EXPECT_LE(server.received().size() - before, 11u);
+
+  for (const char* path : {"/to-http", "/to-file"}) {
+    SCOPED_TRACE(path);
+    auto refused = api_request(settings(), {HttpMethod::Get, path, "t", std::nullopt});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("not supported"), std::string::npos) << refused.error();
+  }
+}
+
+TEST_F(ApiRequestTest, TransportFailuresCarryTheirCauses) {
+  // Nothing listening: the description, then the cause after ": ".
+  const ServiceSettings nowhere{"https://127.0.0.1:" + std::to_string(testing::unused_loopback_port()),
+                                server.ca_file()};
+  auto refused = api_request(nowhere, {HttpMethod::Get, "/v1/portfolio", "t", std::nullopt});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().rfind("Couldn't connect to server: ", 0), 0u) << refused.error();
+  EXPECT_NE(refused.error().find("127.0.0.1"), std::string::npos) << refused.error();
+
+  // A peer that hangs up before TLS.
+  HangingUpListener hanging_up;
+  const ServiceSettings dropped{"https://127.0.0.1:" + std::to_string(hanging_up.port()), server.ca_file()};
+  auto lost = api_request(dropped, {HttpMethod::Get, "/v1/portfolio", "t", std::nullopt});
+  ASSERT_FALSE(lost.ok());
+  EXPECT_NE(lost.error().find(": "), std::string::npos) << lost.error();
+
+  // The service's certificate is not trusted without the extra CA file.
+  const ServiceSettings untrusted{server.base_url(), ""};
+  auto unverified = api_request(untrusted, {HttpMethod::Get, "/v1/portfolio", "t", std::nullopt});
+  ASSERT_FALSE(unverified.ok());
+  EXPECT_NE(unverified.error().find("certificate"), std::string::npos) << unverified.error();
+}
+
+TEST_F(ApiRequestTest, BodyThatBreaksOffGivesTheReadErrorAlone) {
+  server.reply({200, R"({"holdings":[1,2,3,4,5,6,7,8,9]})", "application/json", {}, true});
+  auto result = api_request(settings(), {HttpMethod::Get, "/v1/portfolio", "t", std::nullopt});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Transferred a partial file");
+}
+
+}  // namespace
+}  // namespace tarnvelle

@@ -1,0 +1,134 @@
+// One HTTP exchange with the portfolio service on libcurl: a fresh handle per call, no
+// timeout, no User-Agent, transfers and redirects limited to the base URL's schemes.
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <mutex>
+
+#include "service/api_request.h"
+
+namespace tarnvelle {
+
+namespace {
+
+constexpr long kRedirectLimit = 10;
+
+void initialise_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+size_t append_body(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+// Adds the extra CA file to the store curl already filled from the system, so a
+// self-hosted service's own certificate is trusted without dropping the usual roots.
+CURLcode add_extra_ca(CURL*, void* ssl_context, void* ca_file) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
+  if (X509_STORE_load_file(store, static_cast<const char*>(ca_file)) != 1) {
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  return CURLE_OK;
+}
+
+// "description: cause" — the detail curl wrote, when it tells more than the code's text.
+std::string transport_text(CURLcode code, const char* detail) {
+  std::string text = curl_easy_strerror(code);
+  std::string cause = detail;
+  if (!cause.empty() && cause.back() == '\n') cause.pop_back();
+  if (!cause.empty() && cause != text) text += ": " + cause;
+  return text;
+}
+
+bool read_failure(CURLcode code) {
+  return code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_WRITE_ERROR ||
+         code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_HTTP2_STREAM;
+}
+
+}  // namespace
+
+Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& request) {
+  initialise_curl_once();
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) return fail(curl_easy_strerror(CURLE_FAILED_INIT));
+  CURL* curl = handle.get();
+
+  const std::string url = settings.base_url + request.path;
+  const bool plain_http = settings.base_url.rfind("http://", 0) == 0 &&
+                          is_loopback_host(host_of(settings.base_url));
+  const char* schemes = plain_http ? "http,https" : "https";
+
+  char detail[CURL_ERROR_SIZE] = {0};
+  HttpReply reply;
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, schemes);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kRedirectLimit);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  if (!settings.ca_file.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, settings.ca_file.c_str());
+  }
+
+  // curl's own default headers are removed: the request carries only what the caller gave.
+  curl_slist* headers = curl_slist_append(nullptr, "Accept:");
+  headers = curl_slist_append(headers, "Expect:");
+  std::string authorization;
+  if (request.token) {
+    authorization = "Authorization: Bearer " + *request.token;
+    headers = curl_slist_append(headers, authorization.c_str());
+  }
+  if (request.body) {
+    headers = curl_slist_append(headers, "Content-Type: application/json");
+  } else {
+    headers = curl_slist_append(headers, "Content-Type:");
+  }
+  std::unique_ptr<curl_slist, HeaderListDeleter> header_list(headers);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+  const std::string empty_body;
+  const std::string& body = request.body ? *request.body : empty_body;
+  switch (request.method) {
+    case HttpMethod::Get:
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::Post:
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+      break;
+    case HttpMethod::Put:
+      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+      break;
+  }
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  if (code != CURLE_OK) {
+    // A reply whose status arrived but whose body broke off: the read error alone.
+    if (reply.status != 0 && read_failure(code)) return fail(curl_easy_strerror(code));
+    return fail(transport_text(code, detail));
+  }
+  return reply;
+}
+
+}  // namespace tarnvelle

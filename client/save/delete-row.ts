@@ -53,3 +53,11 @@ export async function deleteRow(
     render(app);
   }
 }
+
+export function deleteHolding(app: App, index: number, confirm: () => Promise<boolean>): Promise<void> {
+  return deleteRow(app, 'holdings', index, confirm);
+}
+
+export function deleteBalance(app: App, index: number, confirm: () => Promise<boolean>): Promise<void> {
+  return deleteRow(app, 'cash_balances', index, confirm);
+}

@@ -17,43 +17,52 @@ struct Field {
   Result<void> (*read)(Record& record, Element value);
 };
 
-// Reads a record the way a strict derived deserialiser does: members are read in the order
-// they appear in the text (so the first bad member is the one reported), unknown members
-// are ignored, a repeated member fails, and absent required fields are reported afterwards
-// in declaration order.
 template <class Record, std::size_t N>
-Result<Record> read_record(Element value, std::string_view expected,
-                           const Field<Record> (&fields)[N], Record record = {}) {
-  TRY_ASSIGN(object, json::read_object(value, expected));
+std::size_t field_index(const Field<Record> (&fields)[N], std::string_view key) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (fields[i].name == key) return i;
+  }
+  return N;
+}
+
+// Fills `record` (holding its defaults) the way a strict derived deserialiser does: members
+// are read in the order they appear in the text (so the first bad member is the one
+// reported), unknown members are ignored, a repeated member fails, and absent required
+// fields are reported afterwards in declaration order. Records are filled in place, as
+// large histories hold a hundred thousand of them.
+template <class Record, std::size_t N>
+Result<void> read_fields(Record& record, Element value, std::string_view expected,
+                         const Field<Record> (&fields)[N]) {
+  json::Object object;
+  if (value.get_object().get(object)) return json::invalid_type(value, expected);
   bool seen[N] = {};
+  std::size_t next = 0;  // members mostly come in declaration order: try that field first
   for (auto member : object) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (fields[i].name != member.key) continue;
-      if (seen[i]) return fail("duplicate field `" + std::string(member.key) + "`");
-      seen[i] = true;
-      TRY_VOID(fields[i].read(record, member.value));
-      break;
-    }
+    std::size_t i = next < N && fields[next].name == member.key ? next
+                                                                : field_index(fields, member.key);
+    if (i == N) continue;
+    if (seen[i]) return fail("duplicate field `" + std::string(member.key) + "`");
+    seen[i] = true;
+    next = i + 1;
+    TRY_VOID(fields[i].read(record, member.value));
   }
   for (std::size_t i = 0; i < N; ++i) {
     if (fields[i].required && !seen[i]) return json::missing_field(fields[i].name);
   }
-  return record;
-}
-
-template <class T>
-Result<void> assign(T& target, Result<T> read) {
-  if (!read) return read.failure();
-  target = std::move(read).value();
   return {};
 }
 
 Result<void> text(std::string& target, Element value) {
-  return assign(target, json::read_text(value));
+  std::string_view view;
+  if (value.get_string().get(view)) return json::invalid_type(value, "a string");
+  target.assign(view);
+  return {};
 }
 
 Result<void> number(double& target, Element value) {
-  return assign(target, json::read_number(value));
+  TRY_ASSIGN(read, json::read_number(value));
+  target = read;
+  return {};
 }
 
 // Text or null.
@@ -62,10 +71,8 @@ Result<void> nullable_text(std::optional<std::string>& target, Element value) {
     target.reset();
     return {};
   }
-  std::string read;
-  TRY_VOID(text(read, value));
-  target = std::move(read);
-  return {};
+  if (!target) target.emplace();
+  return text(*target, value);
 }
 
 // Number or null.
@@ -74,29 +81,40 @@ Result<void> nullable_number(std::optional<double>& target, Element value) {
     target.reset();
     return {};
   }
-  double read = 0;
-  TRY_VOID(number(read, value));
+  TRY_ASSIGN(read, json::read_number(value));
   target = read;
   return {};
 }
 
-// Reads every element of a JSON array; the first bad element fails the list.
+// Fills `items` from a JSON array, each element in place; the first bad element fails.
 template <class T>
-Result<std::vector<T>> read_each(Element value, Result<T> (*reader)(Element)) {
-  TRY_ASSIGN(array, json::read_array(value));
-  std::vector<T> items;
+Result<void> list(std::vector<T>& items, Element value, Result<void> (*fill)(T&, Element)) {
+  json::Array array;
+  if (value.get_array().get(array)) return json::invalid_type(value, "a sequence");
+  items.clear();
   items.reserve(array.size());
   for (Element item : array) {
-    TRY_ASSIGN(read, reader(item));
-    items.push_back(std::move(read));
+    TRY_VOID(fill(items.emplace_back(), item));
   }
+  return {};
+}
+
+template <class T>
+Result<std::vector<T>> read_list(Element value, Result<void> (*fill)(T&, Element)) {
+  std::vector<T> items;
+  TRY_VOID(list(items, value, fill));
   return items;
 }
 
 template <class T>
-Result<void> list(std::vector<T>& target, Element value, Result<T> (*reader)(Element)) {
-  return assign(target, read_each(value, reader));
+Result<T> read_one(Element value, Result<void> (*fill)(T&, Element), T record = {}) {
+  TRY_VOID(fill(record, value));
+  return record;
 }
+
+Result<void> fill_holding(HoldingInput& record, Element value);
+Result<void> fill_cash_balance(CashBalanceInput& record, Element value);
+Result<void> fill_history_payload(PerformanceHistoryPayload& record, Element value);
 
 constexpr Field<HoldingInput> holding_fields[] = {
     {"id", false, [](HoldingInput& r, Element v) { return nullable_text(r.id, v); }},
@@ -129,11 +147,9 @@ constexpr Field<CashBalanceInput> cash_balance_fields[] = {
 
 constexpr Field<PortfolioPayload> portfolio_payload_fields[] = {
     {"holdings", true,
-     [](PortfolioPayload& r, Element v) { return list(r.holdings, v, &read_holding_input); }},
+     [](PortfolioPayload& r, Element v) { return list(r.holdings, v, &fill_holding); }},
     {"cash_balances", true,
-     [](PortfolioPayload& r, Element v) {
-       return list(r.cash_balances, v, &read_cash_balance_input);
-     }},
+     [](PortfolioPayload& r, Element v) { return list(r.cash_balances, v, &fill_cash_balance); }},
     {"snapshot_source", false,
      [](PortfolioPayload& r, Element v) { return text(r.snapshot_source, v); }},
 };
@@ -147,31 +163,57 @@ constexpr Field<AuthSession> auth_session_fields[] = {
 
 constexpr Field<PerformanceHistoryPayload> history_payload_fields[] = {
     {"holdings", true,
-     [](PerformanceHistoryPayload& r, Element v) {
-       return list(r.holdings, v, &read_holding_input);
-     }},
+     [](PerformanceHistoryPayload& r, Element v) { return list(r.holdings, v, &fill_holding); }},
     {"cash_balances", true,
      [](PerformanceHistoryPayload& r, Element v) {
-       return list(r.cash_balances, v, &read_cash_balance_input);
+       return list(r.cash_balances, v, &fill_cash_balance);
      }},
 };
 
 constexpr Field<PerformanceHistorySnapshotDto> snapshot_fields[] = {
     {"revision", true,
-     [](PerformanceHistorySnapshotDto& r, Element v) {
-       return assign(r.revision, json::read_int64(v));
+     [](PerformanceHistorySnapshotDto& r, Element v) -> Result<void> {
+       TRY_ASSIGN(revision, json::read_int64(v));
+       r.revision = revision;
+       return {};
      }},
     {"date", true, [](PerformanceHistorySnapshotDto& r, Element v) { return text(r.date, v); }},
     {"payload", true,
-     [](PerformanceHistorySnapshotDto& r, Element v) {
-       return assign(r.payload, read_performance_history_payload(v));
-     }},
+     [](PerformanceHistorySnapshotDto& r, Element v) { return fill_history_payload(r.payload, v); }},
 };
 
 constexpr Field<BenchmarkHistoryPointDto> benchmark_fields[] = {
     {"date", true, [](BenchmarkHistoryPointDto& r, Element v) { return text(r.date, v); }},
     {"value", true, [](BenchmarkHistoryPointDto& r, Element v) { return number(r.value, v); }},
 };
+
+Result<void> fill_holding(HoldingInput& record, Element value) {
+  return read_fields(record, value, "struct HoldingInput", holding_fields);
+}
+
+Result<void> fill_cash_balance(CashBalanceInput& record, Element value) {
+  return read_fields(record, value, "struct CashBalanceInput", cash_balance_fields);
+}
+
+Result<void> fill_portfolio_payload(PortfolioPayload& record, Element value) {
+  return read_fields(record, value, "struct PortfolioPayload", portfolio_payload_fields);
+}
+
+Result<void> fill_auth_session(AuthSession& record, Element value) {
+  return read_fields(record, value, "struct AuthSession", auth_session_fields);
+}
+
+Result<void> fill_history_payload(PerformanceHistoryPayload& record, Element value) {
+  return read_fields(record, value, "struct PerformanceHistoryPayload", history_payload_fields);
+}
+
+Result<void> fill_snapshot(PerformanceHistorySnapshotDto& record, Element value) {
+  return read_fields(record, value, "struct PerformanceHistorySnapshotDto", snapshot_fields);
+}
+
+Result<void> fill_benchmark_point(BenchmarkHistoryPointDto& record, Element value) {
+  return read_fields(record, value, "struct BenchmarkHistoryPointDto", benchmark_fields);
+}
 
 void optional_text(json::Writer& out, const std::optional<std::string>& text) {
   if (text) {
@@ -197,48 +239,43 @@ const std::string& client_tag() {
 
 // ---- readers ----
 
-Result<HoldingInput> read_holding_input(Element value) {
-  return read_record(value, "struct HoldingInput", holding_fields);
-}
+Result<HoldingInput> read_holding_input(Element value) { return read_one(value, &fill_holding); }
 
 Result<CashBalanceInput> read_cash_balance_input(Element value) {
-  return read_record(value, "struct CashBalanceInput", cash_balance_fields);
+  return read_one(value, &fill_cash_balance);
 }
 
 Result<PortfolioPayload> read_portfolio_payload(Element value) {
   PortfolioPayload payload;
   payload.snapshot_source = client_tag();
-  return read_record(value, "struct PortfolioPayload", portfolio_payload_fields,
-                     std::move(payload));
+  return read_one(value, &fill_portfolio_payload, std::move(payload));
 }
 
-Result<AuthSession> read_auth_session(Element value) {
-  return read_record(value, "struct AuthSession", auth_session_fields);
-}
+Result<AuthSession> read_auth_session(Element value) { return read_one(value, &fill_auth_session); }
 
 Result<PerformanceHistoryPayload> read_performance_history_payload(Element value) {
-  return read_record(value, "struct PerformanceHistoryPayload", history_payload_fields);
+  return read_one(value, &fill_history_payload);
 }
 
 Result<PerformanceHistorySnapshotDto> read_performance_history_snapshot(Element value) {
-  return read_record(value, "struct PerformanceHistorySnapshotDto", snapshot_fields);
+  return read_one(value, &fill_snapshot);
 }
 
 Result<BenchmarkHistoryPointDto> read_benchmark_point(Element value) {
-  return read_record(value, "struct BenchmarkHistoryPointDto", benchmark_fields);
+  return read_one(value, &fill_benchmark_point);
 }
 
 Result<std::vector<HoldingInput>> read_holding_inputs(Element value) {
-  return read_each(value, &read_holding_input);
+  return read_list(value, &fill_holding);
 }
 
 Result<std::vector<PerformanceHistorySnapshotDto>> read_performance_history_snapshots(
     Element value) {
-  return read_each(value, &read_performance_history_snapshot);
+  return read_list(value, &fill_snapshot);
 }
 
 Result<std::vector<BenchmarkHistoryPointDto>> read_benchmark_points(Element value) {
-  return read_each(value, &read_benchmark_point);
+  return read_list(value, &fill_benchmark_point);
 }
 
 // ---- writers ----

@@ -127,11 +127,16 @@ std::string_view trim(std::string_view text) {
 void append_upper(std::string& out, std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
-    auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {  // the common case: ASCII
-      out.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20)
-                                               : static_cast<char>(byte));
-      ++at;
+    // The common case: a run of ASCII, copied at once and upper-cased in place.
+    std::size_t run_end = at;
+    while (run_end < text.size() && static_cast<unsigned char>(text[run_end]) < 0x80) ++run_end;
+    if (run_end > at) {
+      std::size_t from = out.size();
+      out.append(text, at, run_end - at);
+      for (std::size_t i = from; i < out.size(); ++i) {
+        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 0x20);
+      }
+      at = run_end;
       continue;
     }
     Decoded decoded = decode(text, at);

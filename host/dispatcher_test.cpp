@@ -227,3 +227,31 @@ TEST(Dispatch, MalformedArgumentTextFailsWithoutRunningTheCommand) {
 
 }  // namespace
 }  // namespace tarnvelle
+
+namespace tarnvelle {
+namespace {
+
+// Parsers are kept per thread between calls; a call made from inside a command must not
+// disturb the arguments of the call around it.
+TEST(Dispatch, NestedCallKeepsTheOuterArguments) {
+  CommandTable table;
+  table.add("inner", CommandThread::Main,
+            [](const CommandArgs& args, const CommandContext&) -> Result<std::string> {
+              TRY_ASSIGN(text, args.text("text"));
+              return "\"" + text + "\"";
+            });
+  table.add("outer", CommandThread::Main,
+            [&table](const CommandArgs& args, const CommandContext&) -> Result<std::string> {
+              TRY_ASSIGN(inner, run_command(table, "inner", R"({"text":"overwritten?"})"));
+              TRY_ASSIGN(text, args.text("text"));
+              return inner + "+" + text;
+            });
+  for (int i = 0; i < 2; ++i) {
+    auto outcome = run_command(table, "outer", R"({"text":"kept"})");
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(*outcome, "\"overwritten?\"+kept");
+  }
+}
+
+}  // namespace
+}  // namespace tarnvelle

@@ -1,0 +1,214 @@
+// Main-thread cost of the two local calculations, measured end to end through the
+// dispatcher (parse the argument text, read the records, compute, write the result JSON),
+// beside the time the JSON parser alone needs for the same text and the parts in between.
+// After the table it prints each command's end-to-end time as a multiple of parse-only.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "analytics/holdings_analysis.h"
+#include "analytics/performance_history.h"
+#include "bench/analytics_inputs.h"
+#include "host/app_commands.h"
+#include "host/dispatcher.h"
+
+namespace tarnvelle::bench {
+namespace {
+
+constexpr int history_days = 2607;
+constexpr int history_holdings = 50;
+
+const std::string& holdings_text(int count) {
+  static std::map<int, std::string> texts;
+  auto found = texts.find(count);
+  if (found == texts.end()) found = texts.emplace(count, analyze_holdings_arguments(count)).first;
+  return found->second;
+}
+
+const std::string& history_text() {
+  static const std::string text = performance_history_arguments(history_days, history_holdings);
+  return text;
+}
+
+const CommandTable& commands() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    add_analytics_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+void set_bytes(benchmark::State& state, const std::string& text) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// The dispatcher keeps one parser per thread, so parsing is measured with a warm parser.
+void ParseOnly(benchmark::State& state, const std::string& text) {
+  simdjson::dom::parser parser;
+  (void)json::parse(parser, text);  // warm: the parser's memory is in place
+  for (auto _ : state) {
+    auto root = json::parse(parser, text);
+    if (!root) state.SkipWithError(root.error().c_str());
+    benchmark::DoNotOptimize(root);
+  }
+  set_bytes(state, text);
+}
+
+void EndToEnd(benchmark::State& state, const char* command, const std::string& text) {
+  (void)run_command(commands(), command, text);  // warm, as every call after the first is
+  for (auto _ : state) {
+    auto result = run_command(commands(), command, text);
+    if (!result) state.SkipWithError(result.error().c_str());
+    benchmark::DoNotOptimize(result);
+  }
+  set_bytes(state, text);
+}
+
+// ---- analyze_holdings ----
+
+void BM_AnalyzeHoldings_ParseOnly(benchmark::State& state) {
+  ParseOnly(state, holdings_text(static_cast<int>(state.range(0))));
+}
+
+void BM_AnalyzeHoldings_ParseAndRead(benchmark::State& state) {
+  const std::string& text = holdings_text(static_cast<int>(state.range(0)));
+  simdjson::dom::parser parser;
+  (void)json::parse(parser, text);  // warm: the parser's memory is in place
+  for (auto _ : state) {
+    auto root = json::parse(parser, text);
+    auto holdings = read_holding_inputs(*json::member(*root, "holdings"));
+    benchmark::DoNotOptimize(holdings);
+  }
+}
+
+void BM_AnalyzeHoldings_Compute(benchmark::State& state) {
+  simdjson::dom::parser parser;
+  auto root = json::parse(parser, holdings_text(static_cast<int>(state.range(0))));
+  auto holdings = read_holding_inputs(*json::member(*root, "holdings"));
+  for (auto _ : state) {
+    auto summary = analyze_holdings(*holdings);
+    benchmark::DoNotOptimize(summary);
+  }
+}
+
+void BM_AnalyzeHoldings_Write(benchmark::State& state) {
+  simdjson::dom::parser parser;
+  auto root = json::parse(parser, holdings_text(static_cast<int>(state.range(0))));
+  auto summary = analyze_holdings(*read_holding_inputs(*json::member(*root, "holdings")));
+  for (auto _ : state) {
+    std::string out = to_json(summary);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_AnalyzeHoldings_EndToEnd(benchmark::State& state) {
+  EndToEnd(state, "analyze_holdings", holdings_text(static_cast<int>(state.range(0))));
+}
+
+BENCHMARK(BM_AnalyzeHoldings_ParseOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeHoldings_ParseAndRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeHoldings_Compute)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeHoldings_Write)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeHoldings_EndToEnd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ---- calculate_performance_history ----
+
+struct HistoryInput {
+  std::vector<PerformanceHistorySnapshotDto> snapshots;
+  std::vector<BenchmarkHistoryPointDto> benchmark;
+  std::string from;
+};
+
+HistoryInput read_history(simdjson::dom::parser& parser) {
+  auto root = json::parse(parser, history_text());
+  auto snapshots = read_performance_history_snapshots(*json::member(*root, "snapshots"));
+  auto points = read_benchmark_points(*json::member(*root, "benchmark"));
+  auto from = json::read_text(*json::member(*root, "from"));
+  return {std::move(*snapshots), std::move(*points), std::move(*from)};
+}
+
+void BM_PerformanceHistory_ParseOnly(benchmark::State& state) { ParseOnly(state, history_text()); }
+
+void BM_PerformanceHistory_ParseAndRead(benchmark::State& state) {
+  simdjson::dom::parser parser;
+  (void)read_history(parser);  // warm
+  for (auto _ : state) {
+    HistoryInput input = read_history(parser);
+    benchmark::DoNotOptimize(input);
+  }
+  set_bytes(state, history_text());
+}
+
+void BM_PerformanceHistory_ComputeAndWrite(benchmark::State& state) {
+  simdjson::dom::parser parser;
+  HistoryInput input = read_history(parser);
+  for (auto _ : state) {
+    auto response = calculate_performance_history(input.snapshots, input.benchmark, input.from,
+                                                  std::nullopt);
+    std::string out = to_json(response);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_PerformanceHistory_EndToEnd(benchmark::State& state) {
+  EndToEnd(state, "calculate_performance_history", history_text());
+}
+
+BENCHMARK(BM_PerformanceHistory_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerformanceHistory_ParseAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerformanceHistory_ComputeAndWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerformanceHistory_EndToEnd)->Unit(benchmark::kMillisecond);
+
+// Prints the usual table, then end-to-end ÷ parse-only for every input.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        milliseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nInput sizes: analyze_holdings 1000 holdings %zu bytes, 10000 holdings %zu bytes; "
+                "calculate_performance_history %d snapshots x %d holdings %zu bytes\n",
+                holdings_text(1000).size(), holdings_text(10000).size(), history_days,
+                history_holdings, history_text().size());
+    ratio("analyze_holdings (1000 holdings)", "BM_AnalyzeHoldings_EndToEnd/1000",
+          "BM_AnalyzeHoldings_ParseOnly/1000");
+    ratio("analyze_holdings (10000 holdings)", "BM_AnalyzeHoldings_EndToEnd/10000",
+          "BM_AnalyzeHoldings_ParseOnly/10000");
+    ratio("calculate_performance_history", "BM_PerformanceHistory_EndToEnd",
+          "BM_PerformanceHistory_ParseOnly");
+  }
+
+ private:
+  void ratio(const char* what, const std::string& end_to_end, const std::string& parse_only) {
+    auto whole = milliseconds_.find(end_to_end);
+    auto parse = milliseconds_.find(parse_only);
+    if (whole == milliseconds_.end() || parse == milliseconds_.end()) return;
+    std::printf("%s: end to end %.2f ms, parse only %.2f ms, ratio %.2fx\n", what, whole->second,
+                parse->second, whole->second / parse->second);
+  }
+
+  std::map<std::string, double> milliseconds_;
+};
+
+}  // namespace
+}  // namespace tarnvelle::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  tarnvelle::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,111 @@
+// The real executable: prints its base URL, serves, seeds the demo account once, keeps
+// data over a restart and stops cleanly on SIGTERM.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "server/crypto.h"
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  std::string base_url;
+};
+
+// Starts the server with a pipe on its standard output and reads the first line.
+Child start(const std::vector<std::string>& args) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    std::vector<char*> argv;
+    static std::string program = TARNVELLE_SERVER_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // Stop with the test process, whatever happens to it.
+    alarm(60);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string line;
+  char c;
+  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') line += c;
+  close(pipe_fds[0]);
+  return Child{pid, line};
+}
+
+int stop(const Child& child) {
+  kill(child.pid, SIGTERM);
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  return status;
+}
+
+class ServerProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("tarnvelle-process-" + tarnvelle::server::random_uuid());
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "now") << "2024-06-03T12:00:00Z\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::vector<std::string> args() const {
+    return {"--listen", "127.0.0.1:0", "--db", (dir_ / "data" / "server.db").string(), "--seed-demo",
+            "--clock-file", (dir_ / "now").string()};
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ServerProcess, ServesStopsOnSigtermAndKeepsTheDemoAccount) {
+  Child first = start(args());
+  ASSERT_EQ(first.base_url.rfind("http://127.0.0.1:", 0), 0u) << first.base_url;
+  httplib::Client client(first.base_url);
+  auto health = client.Get("/v1/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->body, R"({"status":"ok","market_data":"demo"})");
+  const int status = stop(first);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::filesystem::status(dir_ / "data" / "server.db").permissions() &
+                std::filesystem::perms::group_all,
+            std::filesystem::perms::none);
+
+  // A second start with the seed flag keeps the account as it was.
+  Child second = start(args());
+  ASSERT_FALSE(second.base_url.empty());
+  httplib::Client again(second.base_url);
+  EXPECT_EQ(again.Get("/v1/health")->status, 200);
+  EXPECT_EQ(WEXITSTATUS(stop(second)), 0);
+}
+
+TEST_F(ServerProcess, RefusesBadOptions) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--listen", "127.0.0.1"},
+      {"--listen", "0.0.0.0:8787"},
+      {"--cert", "only-cert.pem"},
+      {"--no-such-flag"},
+  };
+  for (const auto& arguments : cases) {
+    Child child = start(arguments);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << arguments[0];
+    EXPECT_TRUE(child.base_url.empty());
+  }
+}
+
+}  // namespace

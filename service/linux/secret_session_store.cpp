@@ -46,9 +46,12 @@ std::unique_ptr<GHashTable, HashTableUnref> session_attributes() {
   return std::unique_ptr<GHashTable, HashTableUnref>(attributes);
 }
 
+// A connection of its own for each call rather than libsecret's shared one: the shared
+// one keeps item objects whose locked state goes stale without a running main loop.
 Result<Owned<SecretService>> connect() {
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
+                                                    SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (!service) return store_failure(error);
   return Owned<SecretService>(service);
 }
@@ -68,6 +71,15 @@ Result<std::vector<Owned<SecretItem>>> find_items(SecretService* service) {
   return items;
 }
 
+// The default keyring, or null when there is none.
+Result<Owned<SecretCollection>> default_collection(SecretService* service) {
+  GError* error = nullptr;
+  Owned<SecretCollection> collection(secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+  if (error) return store_failure(error);
+  return collection;
+}
+
 bool any_locked(const std::vector<Owned<SecretItem>>& items) {
   for (const auto& item : items) {
     if (secret_item_get_locked(item.get())) return true;
@@ -85,7 +97,12 @@ std::unique_ptr<SecretValue, ValueUnref> text_value(const std::string& secret) {
 Result<std::optional<std::string>> SecretSessionStore::read() {
   TRY_ASSIGN(service, connect());
   TRY_ASSIGN(items, find_items(service.get()));
-  if (items.empty()) return std::optional<std::string>{};
+  if (items.empty()) {
+    // A locked keyring may hide the session from the search: that is not "no session".
+    TRY_ASSIGN(collection, default_collection(service.get()));
+    if (collection && secret_collection_get_locked(collection.get())) return fail(kKeyringLockedText);
+    return std::optional<std::string>{};
+  }
   if (any_locked(items)) return fail(kKeyringLockedText);
   SecretItem* item = items.front().get();
   GError* error = nullptr;
@@ -111,9 +128,7 @@ Result<void> SecretSessionStore::write(const std::string& secret) {
   }
   // A new item goes to the default keyring, and only when that keyring is open: writing
   // into a locked one would ask for a password from a command that must not block.
-  Owned<SecretCollection> collection(secret_collection_for_alias_sync(
-      service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
-  if (error) return store_failure(error);
+  TRY_ASSIGN(collection, default_collection(service.get()));
   if (!collection) return fail("The credential store has no default keyring to keep the session in.");
   if (secret_collection_get_locked(collection.get())) return fail(kKeyringLockedText);
   auto attributes = session_attributes();

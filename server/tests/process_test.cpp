@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -89,6 +90,26 @@ TEST_F(ServerProcess, ServesStopsOnSigtermAndKeepsTheDemoAccount) {
   httplib::Client again(second.base_url);
   EXPECT_EQ(again.Get("/v1/health")->status, 200);
   EXPECT_EQ(WEXITSTATUS(stop(second)), 0);
+}
+
+TEST_F(ServerProcess, ServesHttpsWithTheGivenCertificate) {
+  const std::string cert = (dir_ / "cert.pem").string(), key = (dir_ / "key.pem").string();
+  const std::string make_cert =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make_cert.c_str()), 0);
+  auto arguments = args();
+  arguments.insert(arguments.end(), {"--cert", cert, "--key", key});
+  Child child = start(arguments);
+  ASSERT_EQ(child.base_url.rfind("https://127.0.0.1:", 0), 0u) << child.base_url;
+  const int port = std::stoi(child.base_url.substr(child.base_url.rfind(':') + 1));
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(cert.c_str());
+  client.enable_server_certificate_verification(true);
+  auto health = client.Get("/v1/health");
+  ASSERT_TRUE(health) << httplib::to_string(health.error());
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(WEXITSTATUS(stop(child)), 0);
 }
 
 TEST_F(ServerProcess, RefusesBadOptions) {

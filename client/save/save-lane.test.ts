@@ -102,6 +102,19 @@ describe('save lane', () => {
     expect(test.clock.pendingTimers).toBe(0);
   });
 
+  it('keeps the refresh choice of the call that started the lane when a later call joins it', async () => {
+    const test = signedInApp([holding('h1', 'AAPL')]);
+    const { app } = test;
+    const saving = persist(app, false);
+    app.state.portfolio!.holdings[0]!.note = 'edited';
+    await persist(app);
+    echoSave(test);
+    await flush();
+    expect(payloadOf(echoSave(test)).holdings[0]!.note).toBe('edited');
+    await saving;
+    expect(test.clock.pendingTimers).toBe(0);
+  });
+
   it('does nothing without a portfolio', async () => {
     const test = signedInApp();
     test.app.state.portfolio = null;

@@ -56,6 +56,27 @@ std::string series(const std::vector<PerformancePoint>& points) {
   return out;
 }
 
+// The same calculation over views: the records are written as JSON, parsed and read as
+// views, as the bridge command does.
+PerformanceResponse via_views(const std::vector<PerformanceHistorySnapshotDto>& snapshots,
+                              const std::vector<BenchmarkHistoryPointDto>& benchmark,
+                              const std::string& from,
+                              const std::optional<std::string>& eligible_from) {
+  json::Writer out;
+  out.begin_object().key("snapshots").begin_array();
+  for (const auto& s : snapshots) write(out, s);
+  out.end_array().key("benchmark").begin_array();
+  for (const auto& p : benchmark) write(out, p);
+  out.end_array().end_object();
+  simdjson::dom::parser parser;
+  auto root = json::parse(parser, out.text());
+  EXPECT_TRUE(root) << root.error();
+  auto snapshot_views = read_performance_history_snapshot_views(*json::member(*root, "snapshots"));
+  auto benchmark_views = read_benchmark_point_views(*json::member(*root, "benchmark"));
+  EXPECT_TRUE(snapshot_views && benchmark_views);
+  return calculate_performance_history(*snapshot_views, *benchmark_views, from, eligible_from);
+}
+
 const std::vector<BenchmarkHistoryPointDto> three_days = {
     {"2024-01-02", 100}, {"2024-01-03", 102}, {"2024-01-04", 99}};
 
@@ -66,6 +87,7 @@ TEST(PerformanceHistory, WorkedExample) {
       snapshot(3, "2024-01-04", {{"A", 10, 12}, {"B", 5, 18}}),
   };
   auto result = calculate_performance_history(snapshots, three_days, "2024-01-01", std::nullopt);
+  EXPECT_EQ(to_json(via_views(snapshots, three_days, "2024-01-01", std::nullopt)), to_json(result));
   EXPECT_EQ(to_json(result),
             R"({"account":[{"date":"2024-01-02","value_percent":0},)"
             R"({"date":"2024-01-03","value_percent":10.000000000000009},)"
@@ -167,6 +189,10 @@ TEST(PerformanceHistory, Cases) {
     auto result = calculate_performance_history(c.snapshots, c.benchmark, c.from, c.eligible_from);
     EXPECT_EQ(series(result.account), c.account) << c.what;
     EXPECT_EQ(series(result.spx), c.spx) << c.what;
+    // A NaN close cannot travel as JSON; every other case must agree over views.
+    if (std::string(c.what).find("bad closes") != std::string::npos) continue;
+    auto viewed = via_views(c.snapshots, c.benchmark, c.from, c.eligible_from);
+    EXPECT_EQ(to_json(viewed), to_json(result)) << c.what;
   }
 }
 
@@ -184,6 +210,8 @@ TEST(PerformanceHistory, LinesMatchByTrimmedUpperCasedKeys) {
   auto result = calculate_performance_history({earlier, later}, {}, "2024-01-01", std::nullopt);
   // Held 20 + 100 = 120; at the later prices (the last duplicate wins) 30 + 150 = 180.
   EXPECT_EQ(series(result.account), "2024-01-02:0 2024-01-03:50");
+  EXPECT_EQ(series(via_views({earlier, later}, {}, "2024-01-01", std::nullopt).account),
+            "2024-01-02:0 2024-01-03:50");
 }
 
 TEST(PerformanceHistory, LaterRatesAndPricesOnlyCountWhenPositive) {

@@ -1,5 +1,7 @@
 #include "analytics/records.h"
 
+#include "analytics/record_views.h"
+
 #include <utility>
 
 namespace tarnvelle {
@@ -59,6 +61,11 @@ Result<void> text(std::string& target, Element value) {
   return {};
 }
 
+Result<void> text(std::string_view& target, Element value) {
+  if (value.get_string().get(target)) return json::invalid_type(value, "a string");
+  return {};
+}
+
 Result<void> number(double& target, Element value) {
   TRY_ASSIGN(read, json::read_number(value));
   target = read;
@@ -66,7 +73,8 @@ Result<void> number(double& target, Element value) {
 }
 
 // Text or null.
-Result<void> nullable_text(std::optional<std::string>& target, Element value) {
+template <class Text>
+Result<void> nullable_text(std::optional<Text>& target, Element value) {
   if (value.is_null()) {
     target.reset();
     return {};
@@ -112,44 +120,49 @@ Result<T> read_one(Element value, Result<void> (*fill)(T&, Element), T record = 
   return record;
 }
 
-Result<void> fill_holding(HoldingInput& record, Element value);
-Result<void> fill_cash_balance(CashBalanceInput& record, Element value);
-Result<void> fill_history_payload(PerformanceHistoryPayload& record, Element value);
+// The history records exist twice, owning and as views; one field table serves both.
+template <class Holding>
+Result<void> fill_holding(Holding& record, Element value);
+template <class Balance>
+Result<void> fill_cash_balance(Balance& record, Element value);
+template <class Payload>
+Result<void> fill_history_payload(Payload& record, Element value);
 
-constexpr Field<HoldingInput> holding_fields[] = {
-    {"id", false, [](HoldingInput& r, Element v) { return nullable_text(r.id, v); }},
-    {"market", true, [](HoldingInput& r, Element v) { return text(r.market, v); }},
-    {"sector", true, [](HoldingInput& r, Element v) { return text(r.sector, v); }},
-    {"sub_sector", false, [](HoldingInput& r, Element v) { return text(r.sub_sector, v); }},
-    {"code", true, [](HoldingInput& r, Element v) { return text(r.code, v); }},
-    {"currency", false, [](HoldingInput& r, Element v) { return text(r.currency, v); }},
-    {"broker", true, [](HoldingInput& r, Element v) { return text(r.broker, v); }},
-    {"average_price", false,
-     [](HoldingInput& r, Element v) { return number(r.average_price, v); }},
-    {"quantity", false, [](HoldingInput& r, Element v) { return number(r.quantity, v); }},
-    {"current_price", false,
-     [](HoldingInput& r, Element v) { return number(r.current_price, v); }},
+template <class R>
+constexpr Field<R> holding_fields[] = {
+    {"id", false, [](R& r, Element v) { return nullable_text(r.id, v); }},
+    {"market", true, [](R& r, Element v) { return text(r.market, v); }},
+    {"sector", true, [](R& r, Element v) { return text(r.sector, v); }},
+    {"sub_sector", false, [](R& r, Element v) { return text(r.sub_sector, v); }},
+    {"code", true, [](R& r, Element v) { return text(r.code, v); }},
+    {"currency", false, [](R& r, Element v) { return text(r.currency, v); }},
+    {"broker", true, [](R& r, Element v) { return text(r.broker, v); }},
+    {"average_price", false, [](R& r, Element v) { return number(r.average_price, v); }},
+    {"quantity", false, [](R& r, Element v) { return number(r.quantity, v); }},
+    {"current_price", false, [](R& r, Element v) { return number(r.current_price, v); }},
     {"day_change_percent", false,
-     [](HoldingInput& r, Element v) { return nullable_number(r.day_change_percent, v); }},
-    {"fx_to_usd", false, [](HoldingInput& r, Element v) { return number(r.fx_to_usd, v); }},
-    {"note", false, [](HoldingInput& r, Element v) { return text(r.note, v); }},
+     [](R& r, Element v) { return nullable_number(r.day_change_percent, v); }},
+    {"fx_to_usd", false, [](R& r, Element v) { return number(r.fx_to_usd, v); }},
+    {"note", false, [](R& r, Element v) { return text(r.note, v); }},
 };
 
-constexpr Field<CashBalanceInput> cash_balance_fields[] = {
-    {"id", false, [](CashBalanceInput& r, Element v) { return nullable_text(r.id, v); }},
-    {"broker", true, [](CashBalanceInput& r, Element v) { return text(r.broker, v); }},
-    {"original_cash", false,
-     [](CashBalanceInput& r, Element v) { return number(r.original_cash, v); }},
-    {"currency", false, [](CashBalanceInput& r, Element v) { return text(r.currency, v); }},
-    {"fx_to_usd", false, [](CashBalanceInput& r, Element v) { return number(r.fx_to_usd, v); }},
-    {"note", false, [](CashBalanceInput& r, Element v) { return text(r.note, v); }},
+template <class R>
+constexpr Field<R> cash_balance_fields[] = {
+    {"id", false, [](R& r, Element v) { return nullable_text(r.id, v); }},
+    {"broker", true, [](R& r, Element v) { return text(r.broker, v); }},
+    {"original_cash", false, [](R& r, Element v) { return number(r.original_cash, v); }},
+    {"currency", false, [](R& r, Element v) { return text(r.currency, v); }},
+    {"fx_to_usd", false, [](R& r, Element v) { return number(r.fx_to_usd, v); }},
+    {"note", false, [](R& r, Element v) { return text(r.note, v); }},
 };
 
 constexpr Field<PortfolioPayload> portfolio_payload_fields[] = {
     {"holdings", true,
-     [](PortfolioPayload& r, Element v) { return list(r.holdings, v, &fill_holding); }},
+     [](PortfolioPayload& r, Element v) { return list(r.holdings, v, &fill_holding<HoldingInput>); }},
     {"cash_balances", true,
-     [](PortfolioPayload& r, Element v) { return list(r.cash_balances, v, &fill_cash_balance); }},
+     [](PortfolioPayload& r, Element v) {
+       return list(r.cash_balances, v, &fill_cash_balance<CashBalanceInput>);
+     }},
     {"snapshot_source", false,
      [](PortfolioPayload& r, Element v) { return text(r.snapshot_source, v); }},
 };
@@ -161,38 +174,45 @@ constexpr Field<AuthSession> auth_session_fields[] = {
     {"picture", true, [](AuthSession& r, Element v) { return text(r.picture, v); }},
 };
 
-constexpr Field<PerformanceHistoryPayload> history_payload_fields[] = {
+template <class R>
+constexpr Field<R> history_payload_fields[] = {
     {"holdings", true,
-     [](PerformanceHistoryPayload& r, Element v) { return list(r.holdings, v, &fill_holding); }},
+     [](R& r, Element v) {
+       return list(r.holdings, v, &fill_holding<typename decltype(r.holdings)::value_type>);
+     }},
     {"cash_balances", true,
-     [](PerformanceHistoryPayload& r, Element v) {
-       return list(r.cash_balances, v, &fill_cash_balance);
+     [](R& r, Element v) {
+       return list(r.cash_balances, v,
+                   &fill_cash_balance<typename decltype(r.cash_balances)::value_type>);
      }},
 };
 
-constexpr Field<PerformanceHistorySnapshotDto> snapshot_fields[] = {
+template <class R>
+constexpr Field<R> snapshot_fields[] = {
     {"revision", true,
-     [](PerformanceHistorySnapshotDto& r, Element v) -> Result<void> {
+     [](R& r, Element v) -> Result<void> {
        TRY_ASSIGN(revision, json::read_int64(v));
        r.revision = revision;
        return {};
      }},
-    {"date", true, [](PerformanceHistorySnapshotDto& r, Element v) { return text(r.date, v); }},
-    {"payload", true,
-     [](PerformanceHistorySnapshotDto& r, Element v) { return fill_history_payload(r.payload, v); }},
+    {"date", true, [](R& r, Element v) { return text(r.date, v); }},
+    {"payload", true, [](R& r, Element v) { return fill_history_payload(r.payload, v); }},
 };
 
-constexpr Field<BenchmarkHistoryPointDto> benchmark_fields[] = {
-    {"date", true, [](BenchmarkHistoryPointDto& r, Element v) { return text(r.date, v); }},
-    {"value", true, [](BenchmarkHistoryPointDto& r, Element v) { return number(r.value, v); }},
+template <class R>
+constexpr Field<R> benchmark_fields[] = {
+    {"date", true, [](R& r, Element v) { return text(r.date, v); }},
+    {"value", true, [](R& r, Element v) { return number(r.value, v); }},
 };
 
-Result<void> fill_holding(HoldingInput& record, Element value) {
-  return read_fields(record, value, "struct HoldingInput", holding_fields);
+template <class Holding>
+Result<void> fill_holding(Holding& record, Element value) {
+  return read_fields(record, value, "struct HoldingInput", holding_fields<Holding>);
 }
 
-Result<void> fill_cash_balance(CashBalanceInput& record, Element value) {
-  return read_fields(record, value, "struct CashBalanceInput", cash_balance_fields);
+template <class Balance>
+Result<void> fill_cash_balance(Balance& record, Element value) {
+  return read_fields(record, value, "struct CashBalanceInput", cash_balance_fields<Balance>);
 }
 
 Result<void> fill_portfolio_payload(PortfolioPayload& record, Element value) {
@@ -203,16 +223,21 @@ Result<void> fill_auth_session(AuthSession& record, Element value) {
   return read_fields(record, value, "struct AuthSession", auth_session_fields);
 }
 
-Result<void> fill_history_payload(PerformanceHistoryPayload& record, Element value) {
-  return read_fields(record, value, "struct PerformanceHistoryPayload", history_payload_fields);
+template <class Payload>
+Result<void> fill_history_payload(Payload& record, Element value) {
+  return read_fields(record, value, "struct PerformanceHistoryPayload",
+                     history_payload_fields<Payload>);
 }
 
-Result<void> fill_snapshot(PerformanceHistorySnapshotDto& record, Element value) {
-  return read_fields(record, value, "struct PerformanceHistorySnapshotDto", snapshot_fields);
+template <class Snapshot>
+Result<void> fill_snapshot(Snapshot& record, Element value) {
+  return read_fields(record, value, "struct PerformanceHistorySnapshotDto",
+                     snapshot_fields<Snapshot>);
 }
 
-Result<void> fill_benchmark_point(BenchmarkHistoryPointDto& record, Element value) {
-  return read_fields(record, value, "struct BenchmarkHistoryPointDto", benchmark_fields);
+template <class Point>
+Result<void> fill_benchmark_point(Point& record, Element value) {
+  return read_fields(record, value, "struct BenchmarkHistoryPointDto", benchmark_fields<Point>);
 }
 
 void optional_text(json::Writer& out, const std::optional<std::string>& text) {
@@ -239,10 +264,10 @@ const std::string& client_tag() {
 
 // ---- readers ----
 
-Result<HoldingInput> read_holding_input(Element value) { return read_one(value, &fill_holding); }
+Result<HoldingInput> read_holding_input(Element value) { return read_one(value, &fill_holding<HoldingInput>); }
 
 Result<CashBalanceInput> read_cash_balance_input(Element value) {
-  return read_one(value, &fill_cash_balance);
+  return read_one(value, &fill_cash_balance<CashBalanceInput>);
 }
 
 Result<PortfolioPayload> read_portfolio_payload(Element value) {
@@ -254,28 +279,37 @@ Result<PortfolioPayload> read_portfolio_payload(Element value) {
 Result<AuthSession> read_auth_session(Element value) { return read_one(value, &fill_auth_session); }
 
 Result<PerformanceHistoryPayload> read_performance_history_payload(Element value) {
-  return read_one(value, &fill_history_payload);
+  return read_one(value, &fill_history_payload<PerformanceHistoryPayload>);
 }
 
 Result<PerformanceHistorySnapshotDto> read_performance_history_snapshot(Element value) {
-  return read_one(value, &fill_snapshot);
+  return read_one(value, &fill_snapshot<PerformanceHistorySnapshotDto>);
 }
 
 Result<BenchmarkHistoryPointDto> read_benchmark_point(Element value) {
-  return read_one(value, &fill_benchmark_point);
+  return read_one(value, &fill_benchmark_point<BenchmarkHistoryPointDto>);
 }
 
 Result<std::vector<HoldingInput>> read_holding_inputs(Element value) {
-  return read_list(value, &fill_holding);
+  return read_list(value, &fill_holding<HoldingInput>);
 }
 
 Result<std::vector<PerformanceHistorySnapshotDto>> read_performance_history_snapshots(
     Element value) {
-  return read_list(value, &fill_snapshot);
+  return read_list(value, &fill_snapshot<PerformanceHistorySnapshotDto>);
 }
 
 Result<std::vector<BenchmarkHistoryPointDto>> read_benchmark_points(Element value) {
-  return read_list(value, &fill_benchmark_point);
+  return read_list(value, &fill_benchmark_point<BenchmarkHistoryPointDto>);
+}
+
+Result<std::vector<PerformanceHistorySnapshotView>> read_performance_history_snapshot_views(
+    Element value) {
+  return read_list(value, &fill_snapshot<PerformanceHistorySnapshotView>);
+}
+
+Result<std::vector<BenchmarkHistoryPointView>> read_benchmark_point_views(Element value) {
+  return read_list(value, &fill_benchmark_point<BenchmarkHistoryPointView>);
 }
 
 // ---- writers ----

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -109,11 +110,27 @@ void BM_AnalyzeHoldings_EndToEnd(benchmark::State& state) {
   EndToEnd(state, "analyze_holdings", holdings_text(static_cast<int>(state.range(0))));
 }
 
-BENCHMARK(BM_AnalyzeHoldings_ParseOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeHoldings_ParseAndRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeHoldings_Compute)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeHoldings_Write)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeHoldings_EndToEnd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The machines are shared: each figure is repeated and the fastest repetition is the one
+// compared (load only ever adds time).
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+      });
+}
+
+void Holdings(benchmark::internal::Benchmark* b) {
+  Repeated(b);
+  b->Arg(1000)->Arg(10000);
+}
+
+BENCHMARK(BM_AnalyzeHoldings_ParseOnly)->Apply(Holdings);
+BENCHMARK(BM_AnalyzeHoldings_ParseAndRead)->Apply(Holdings);
+BENCHMARK(BM_AnalyzeHoldings_Compute)->Apply(Holdings);
+BENCHMARK(BM_AnalyzeHoldings_Write)->Apply(Holdings);
+BENCHMARK(BM_AnalyzeHoldings_EndToEnd)->Apply(Holdings);
 
 // ---- calculate_performance_history ----
 
@@ -158,19 +175,23 @@ void BM_PerformanceHistory_EndToEnd(benchmark::State& state) {
   EndToEnd(state, "calculate_performance_history", history_text());
 }
 
-BENCHMARK(BM_PerformanceHistory_ParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PerformanceHistory_ParseAndRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PerformanceHistory_ComputeAndWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PerformanceHistory_EndToEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerformanceHistory_ParseOnly)->Apply(Repeated);
+BENCHMARK(BM_PerformanceHistory_ParseAndRead)->Apply(Repeated);
+BENCHMARK(BM_PerformanceHistory_ComputeAndWrite)->Apply(Repeated);
+BENCHMARK(BM_PerformanceHistory_EndToEnd)->Apply(Repeated);
 
-// Prints the usual table, then end-to-end ÷ parse-only for every input.
+// Prints the usual table, then end-to-end ÷ parse-only for every input (fastest
+// repetitions, wall-clock time).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        milliseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
+          !run.error_occurred) {
+        milliseconds_[run.run_name.function_name +
+                      (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+            run.GetAdjustedRealTime();
       }
     }
   }

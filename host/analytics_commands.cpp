@@ -14,8 +14,9 @@ Result<std::string> analyze_holdings_command(const CommandArgs& args, const Comm
 
 Result<std::string> calculate_performance_history_command(const CommandArgs& args,
                                                           const CommandContext&) {
-  TRY_ASSIGN(snapshots, args.record("snapshots", read_performance_history_snapshots));
-  TRY_ASSIGN(benchmark, args.record("benchmark", read_benchmark_points));
+  // Views into the argument document, which lives until the command returns.
+  TRY_ASSIGN(snapshots, args.record("snapshots", read_performance_history_snapshot_views));
+  TRY_ASSIGN(benchmark, args.record("benchmark", read_benchmark_point_views));
   TRY_ASSIGN(from, args.text("from"));
   TRY_ASSIGN(eligible_from, args.optional_text("eligibleFrom"));
   return to_json(calculate_performance_history(snapshots, benchmark, from, eligible_from));

@@ -43,7 +43,10 @@ Result<std::string> execute(const std::string& name, const Command& command,
   try {
     ThreadParser thread_parser;
     auto& parser = thread_parser.get();
-    auto arguments = json::parse(parser, arguments_json.empty() ? "{}" : arguments_json);
+    // A view: the text may be tens of megabytes, so it is never copied here.
+    std::string_view text =
+        arguments_json.empty() ? std::string_view("{}") : std::string_view(arguments_json);
+    auto arguments = json::parse(parser, text);
     if (!arguments) return fail("invalid args for command `" + name + "`: " + arguments.error());
     return command.handler(CommandArgs(name, *arguments), context);
   } catch (const std::exception& error) {

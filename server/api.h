@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,12 +91,18 @@ class Api {
 
  private:
   Reply issue_session(const store::User& user);
+  // The last Portfolio reply of each user with its revision: a read of an unchanged
+  // portfolio (every change bumps the revision) is answered without valuing it again.
+  std::optional<std::string> cached_reply(std::int64_t user_id, std::int64_t revision);
+  void remember_reply(std::int64_t user_id, std::int64_t revision, const std::string& reply);
 
   Database& db_;
   const MarketData& market_;
   const Clock& clock_;
   Mailer& mailer_;
   std::unique_ptr<IdentityProvider> provider_;
+  std::mutex replies_mutex_;
+  std::map<std::int64_t, std::pair<std::int64_t, std::shared_ptr<const std::string>>> replies_;
 };
 
 // The local identity provider: a small page asking for a name and an e-mail address.

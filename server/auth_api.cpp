@@ -77,7 +77,8 @@ Reply Api::issue_session(const store::User& user) {
 }
 
 Reply Api::start_email(std::string_view body) {
-  simdjson::dom::parser parser;
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
   auto object = parse_object_body(parser, body);
   if (!object) return error_reply(400, object.error());
   auto email_text = json::text_or(*object, "email", "");
@@ -131,7 +132,8 @@ Reply Api::start_email(std::string_view body) {
 }
 
 Reply Api::verify_email(std::string_view body) {
-  simdjson::dom::parser parser;
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
   auto object = parse_object_body(parser, body);
   if (!object) return error_reply(400, object.error());
   auto email_text = json::text_or(*object, "email", "");
@@ -177,7 +179,8 @@ Reply Api::verify_email(std::string_view body) {
 }
 
 Reply Api::exchange(std::string_view body) {
-  simdjson::dom::parser parser;
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
   auto object = parse_object_body(parser, body);
   if (!object) return error_reply(400, object.error());
   auto code = json::text_or(*object, "code", "");

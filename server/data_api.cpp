@@ -108,7 +108,33 @@ Reply Api::health() {
   return json_reply(out.take());
 }
 
+std::optional<std::string> Api::cached_reply(std::int64_t user_id, std::int64_t revision) {
+  std::lock_guard<std::mutex> lock(replies_mutex_);
+  auto found = replies_.find(user_id);
+  if (found == replies_.end() || found->second.first != revision) return std::nullopt;
+  return *found->second.second;
+}
+
+void Api::remember_reply(std::int64_t user_id, std::int64_t revision, const std::string& reply) {
+  constexpr std::size_t kMaxRemembered = 256;
+  std::lock_guard<std::mutex> lock(replies_mutex_);
+  auto found = replies_.find(user_id);
+  if (found != replies_.end() && found->second.first > revision) return;  // a newer one is kept
+  if (found == replies_.end() && replies_.size() >= kMaxRemembered) replies_.clear();
+  replies_[user_id] = {revision, std::make_shared<const std::string>(reply)};
+}
+
 Reply Api::get_portfolio(const store::User& user) {
+  {
+    std::int64_t revision = 0;
+    {
+      std::lock_guard<std::mutex> lock(db_.mutex());
+      auto current = store::portfolio_revision(db_, user.id);
+      if (!current) return internal_error(current.error());
+      revision = *current;
+    }
+    if (auto cached = cached_reply(user.id, revision)) return json_reply(std::move(*cached));
+  }
   store::StoredPortfolio stored;
   {
     std::lock_guard<std::mutex> lock(db_.mutex());
@@ -118,7 +144,9 @@ Reply Api::get_portfolio(const store::User& user) {
   }
   auto payload = read_stored_payload(stored.payload);
   if (!payload) return internal_error("stored portfolio unreadable: " + payload.error());
-  return json_reply(portfolio_reply_text(*payload, stored.revision));
+  std::string reply = portfolio_reply_text(*payload, stored.revision);
+  remember_reply(user.id, stored.revision, reply);
+  return json_reply(std::move(reply));
 }
 
 Result<std::int64_t> Api::store_portfolio(const store::User& user, const std::string& payload_json,
@@ -134,7 +162,8 @@ Result<std::int64_t> Api::store_portfolio(const store::User& user, const std::st
 }
 
 Reply Api::put_portfolio(const store::User& user, std::string_view body) {
-  simdjson::dom::parser parser;
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
   auto root = json::parse(parser, body);
   if (!root) return error_reply(400, "The request body is not valid JSON.");
   auto read = read_portfolio_payload(*root);
@@ -145,7 +174,9 @@ Reply Api::put_portfolio(const store::User& user, std::string_view body) {
   std::string source = read->snapshot_source.substr(0, 64);
   auto revision = store_portfolio(user, text, today(), source);
   if (!revision) return internal_error(revision.error());
-  return json_reply(portfolio_reply_text(payload, *revision));
+  std::string reply = portfolio_reply_text(payload, *revision);
+  remember_reply(user.id, *revision, reply);
+  return json_reply(std::move(reply));
 }
 
 Reply Api::get_currencies() {
@@ -217,7 +248,8 @@ Reply Api::get_brokerages(const store::User& user) {
 }
 
 Reply Api::create_brokerage(const store::User& user, std::string_view body) {
-  simdjson::dom::parser parser;
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
   auto object = parse_object_body(parser, body);
   if (!object) return error_reply(400, object.error());
   auto name_text = json::required_text(*object, "name");
@@ -259,7 +291,8 @@ Reply Api::get_transactions(const store::User& user) {
 }
 
 Reply Api::create_transaction(const store::User& user, std::string_view body) {
-  simdjson::dom::parser parser;
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
   auto object = parse_object_body(parser, body);
   if (!object) return error_reply(400, object.error());
   auto read = read_transaction(*object);

@@ -1,5 +1,7 @@
 // tarnvelle-server: the reference portfolio service. Prints its base URL on one line of
 // standard output once it listens; stops cleanly on SIGINT or SIGTERM.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,11 @@ int main(int argc, char** argv) {
     std::fputs(usage().c_str(), stdout);
     return 0;
   }
+
+  // Portfolio bodies and replies are a few hundred KB: keep such blocks in the heap
+  // instead of mapping and unmapping them on every request (page faults dominated).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   // Signals are taken by one thread with sigwait, so no handler runs inside the server.
   sigset_t stop_signals;

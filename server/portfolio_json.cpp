@@ -8,7 +8,8 @@
 namespace tarnvelle::server {
 
 Result<PerformanceHistoryPayload> read_stored_payload(std::string_view text) {
-  simdjson::dom::parser parser;
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
   TRY_ASSIGN(root, json::parse(parser, text));
   return read_performance_history_payload(root);
 }

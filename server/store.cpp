@@ -165,6 +165,13 @@ Result<StoredPortfolio> load_portfolio(Database& db, std::int64_t user_id) {
   return StoredPortfolio{query.integer(0), query.text(1)};
 }
 
+Result<std::int64_t> portfolio_revision(Database& db, std::int64_t user_id) {
+  Statement query = db.prepare("SELECT revision FROM portfolios WHERE user_id = ?1");
+  query.bind(1, user_id);
+  TRY_ASSIGN(row, query.step());
+  return row ? query.integer(0) : std::int64_t{0};
+}
+
 Result<void> write_portfolio(Database& db, std::int64_t user_id, std::int64_t revision,
                              const std::string& payload, std::int64_t now) {
   return db.prepare("INSERT INTO portfolios(user_id, revision, payload, updated_at) "

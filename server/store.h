@@ -77,6 +77,8 @@ struct StoredPortfolio {
   std::string payload;  // {"holdings":[...],"cash_balances":[...]}
 };
 Result<StoredPortfolio> load_portfolio(Database& db, std::int64_t user_id);
+// Only the revision (0 when nothing was saved yet).
+Result<std::int64_t> portfolio_revision(Database& db, std::int64_t user_id);
 Result<void> write_portfolio(Database& db, std::int64_t user_id, std::int64_t revision,
                              const std::string& payload, std::int64_t now);
 

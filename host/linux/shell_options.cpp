@@ -10,6 +10,7 @@ ShellOptions read_shell_options(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--automation") options.automation = true;
     if (argument == "--devtools") options.devtools = true;
+    if (argument == "--gpu") options.gpu = true;
   }
   return options;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Switches of the executable: `--automation` lets WebKitWebDriver drive the window,
-// `--devtools` turns on the web inspector in a release build.
+// `--devtools` turns on the web inspector in a release build, `--gpu` renders the page
+// with the GPU (hardware-accelerated compositing) instead of the CPU.
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ namespace tarnvelle {
 struct ShellOptions {
   bool automation = false;
   bool devtools = false;
+  bool gpu = false;
 };
 
 // Other arguments (deep links, toolkit options) are left for the rest of the start.

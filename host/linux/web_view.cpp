@@ -112,6 +112,11 @@ WebKitWebView* create_web_view(const AppDescription& description, const ShellOpt
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // CPU rendering halves the page process's memory and starts sooner; the interface (forms,
+  // grids, one chart) does not need GPU compositing. `--gpu` turns it back on.
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, options.gpu ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                            : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
                                             "web-context", context,

@@ -117,6 +117,7 @@ Result<int> run_application(int argc, char** argv) {
   shell.options = read_shell_options(std::vector<std::string>(argv, argv + argc));
 
   if (!gtk_init_check(&argc, &argv)) return failed_to_run("cannot open the display");
+  g_set_application_name(std::string(kProductName).c_str());
 
   // 1. The application; 2. its single-instance guard (the D-Bus name is the identifier).
   const std::string id(kApplicationId);

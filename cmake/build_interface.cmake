@@ -7,7 +7,9 @@ foreach(required SOURCE_DIR UI_DIR OUTPUT NPM)
   endif()
 endforeach()
 
-if(NOT EXISTS ${SOURCE_DIR}/node_modules/.package-lock.json)
+# The locked tools, when they are missing or older than the lockfile.
+if(NOT EXISTS ${SOURCE_DIR}/node_modules/.package-lock.json
+   OR ${SOURCE_DIR}/package-lock.json IS_NEWER_THAN ${SOURCE_DIR}/node_modules/.package-lock.json)
   execute_process(COMMAND ${NPM} ci --no-audit --no-fund
     WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE npm_status)
   if(NOT npm_status EQUAL 0)

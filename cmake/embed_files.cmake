@@ -10,7 +10,8 @@ function(tarnvelle_write_embedded_files ui_dir output)
   list(LENGTH built built_count)
   list(LENGTH scripts script_count)
   list(LENGTH styles style_count)
-  if(NOT "index.html" IN_LIST built OR NOT script_count EQUAL 1 OR NOT style_count EQUAL 1
+  list(FIND built "index.html" document_index)
+  if(document_index EQUAL -1 OR NOT script_count EQUAL 1 OR NOT style_count EQUAL 1
      OR NOT built_count EQUAL 3)
     message(FATAL_ERROR "The interface build must give exactly index.html, one "
       "assets/index-<hash>.js and one assets/index-<hash>.css; it gave: ${built}")

@@ -59,6 +59,10 @@ GtkWindow* find_window(GtkApplication* app, const std::string& label) {
   return nullptr;
 }
 
+// The page (or a WebDriver session) asked to close: the window goes, and with the last
+// window the application ends.
+void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
 void open_main_window(GtkApplication* app, Shell& shell) {
   const AppDescription& description = *shell.description;
   const WindowDescription& spec = description.window;
@@ -79,6 +83,7 @@ void open_main_window(GtkApplication* app, Shell& shell) {
   limits.min_height = spec.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+  g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), window);
 
   webkit_web_view_load_uri(shell.view, std::string(kAppStartAddress).c_str());
   gtk_widget_show_all(window);
@@ -113,7 +118,9 @@ Result<AppDescription> describe_application() {
 }  // namespace
 
 Result<int> run_application(int argc, char** argv) {
-  Shell shell;
+  // Kept for the whole process on purpose: when the window closes, worker tasks may still
+  // wait on the network (requests have no timeout); the process ends without joining them.
+  Shell& shell = *new Shell;
   shell.options = read_shell_options(std::vector<std::string>(argv, argv + argc));
 
   if (!gtk_init_check(&argc, &argv)) return failed_to_run("cannot open the display");

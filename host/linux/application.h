@@ -7,7 +7,8 @@
 namespace tarnvelle {
 
 // Runs the application; gives the process's exit status, or the failure that stopped the
-// start (the caller prints it).
+// start (the caller prints it). The caller ends the process with std::_Exit: worker tasks
+// that still wait on the network must not keep a closed application alive.
 Result<int> run_application(int argc, char** argv);
 
 }  // namespace tarnvelle

@@ -4,9 +4,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { readFileSync, existsSync } from 'node:fs';
-import { Driver, freePort, sleep, waitFor } from './webdriver.mjs';
-import { startFixtureServer } from './fixture-server.mjs';
+import { readFileSync, existsSync, realpathSync } from 'node:fs';
+import { Driver, sleep, waitFor } from './webdriver.mjs';
+import { startFixtureServer, startServiceStandIn } from './fixture-server.mjs';
+import { appProcesses, isRunning } from './processes.mjs';
 
 const app = process.env.TARNVELLE_APP;
 const openedLog = process.env.TARNVELLE_OPENED_LOG;
@@ -24,14 +25,15 @@ const CALL = `
 describe('the desktop window', () => {
   let driver;
   let fixture;
+  let service;
   let apiBaseUrl;
   const call = (cmd, args) => driver.executeAsync(CALL, ['tarnvelle', JSON.stringify({ cmd, args })]);
   const open = (address) => driver.executeAsync(CALL, ['tarnvelleOpener', address]);
 
   before(async () => {
     fixture = await startFixtureServer();
-    // Nothing listens here: the page must never need it during these tests.
-    apiBaseUrl = `http://127.0.0.1:${await freePort()}`;
+    service = await startServiceStandIn();
+    apiBaseUrl = service.origin;
     process.env.TARNVELLE_API_BASE_URL = apiBaseUrl;
     driver = await Driver.start();
     await driver.openApp(app);
@@ -43,6 +45,7 @@ describe('the desktop window', () => {
   after(async () => {
     await driver?.stop();
     await fixture?.close();
+    await service?.close();
   });
 
   test('opens one window on the embedded document, 900 x 570 and centred', async () => {
@@ -159,6 +162,21 @@ describe('the desktop window', () => {
     assert.deepEqual(answers, Array.from({ length: 40 }, (_, i) => `Command missing_${i} not found`));
   });
 
+  test('worker commands answer later, in any order, without holding up other calls', async () => {
+    const answers = await driver.executeAsync(`
+      const done = arguments[0];
+      const post = (cmd, args) => window.webkit.messageHandlers.tarnvelle.postMessage(JSON.stringify({ cmd, args }))
+        .then((value) => ({ value }), (e) => ({ failure: e.message }));
+      window.__currencies = post('get_currencies', { token: 'test-token' });
+      Promise.all([post('get_languages', { token: 'test-token' }), post('nope', {})]).then(done);`);
+    assert.deepEqual(answers, [{ failure: 'service paused' }, { failure: 'Command nope not found' }]);
+    await waitFor(() => service.heldCount() === 1, { what: 'the held currency request' });
+    service.release('[{"code":"USD","name":"US Dollar","symbol":"$","fx_to_usd":1}]');
+    const currencies = await driver.executeAsync('window.__currencies.then(arguments[0])');
+    assert.equal(currencies.failure, undefined, currencies.failure);
+    assert.equal(currencies.value[0].code, 'USD');
+  });
+
   test('a message that is not a bridge call is refused', async () => {
     const answer = await driver.executeAsync(`
       const done = arguments[0];
@@ -238,5 +256,16 @@ describe('the desktop window', () => {
     await driver.setWindowRect({ width: 1000, height: 700 });
     const large = await driver.windowRect();
     assert.deepEqual([large.width, large.height], [1000, 700]);
+  });
+
+  // Last: it ends the app.
+  test('closing the window ends the app even while a command waits on the network', async () => {
+    const [pid] = appProcesses(driver.process.pid, realpathSync(app));
+    assert.ok(pid, 'the running app');
+    await driver.execute(`
+      window.webkit.messageHandlers.tarnvelle.postMessage(JSON.stringify({ cmd: 'get_currencies', args: { token: 'test-token' } })).catch(() => {});`);
+    await waitFor(() => service.heldCount() === 1, { what: 'the held currency request' });
+    await driver.closeWindow().catch(() => {});
+    await waitFor(() => !isRunning(pid), { what: 'the app to exit', timeoutMs: 10000 });
   });
 });

@@ -1,7 +1,8 @@
 // Figures for the desktop app (printed, never asserted): launch to first paint, bridge
 // round trips of a small and of a 10 MB argument, and the memory of all app processes at
 // rest. Run through ./run-app-tests <tarnvelle> bench-app.mjs.
-import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
+import { appProcesses, processTable } from './processes.mjs';
 import { Driver, sleep, waitFor } from './webdriver.mjs';
 
 const app = process.env.TARNVELLE_APP;
@@ -10,38 +11,6 @@ const median = (values) => {
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-
-function processTable() {
-  const table = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      let exe = '';
-      try { exe = readlinkSync(`/proc/${name}/exe`); } catch { /* not ours to read */ }
-      table.push({ pid: Number(name), ppid: Number(fields[1]), pgid: Number(fields[2]), exe });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return table;
-}
-
-// The app started by this driver and every process below it (web and network processes).
-function appProcesses(driver) {
-  const table = processTable();
-  const root = table.find((p) => p.pgid === driver.process.pid && p.exe === app);
-  if (!root) return [];
-  const family = [root.pid];
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const p of table) {
-      if (family.includes(p.ppid) && !family.includes(p.pid)) { family.push(p.pid); grew = true; }
-    }
-  }
-  return family;
-}
 
 function pssKiB(pid) {
   try {
@@ -92,7 +61,7 @@ for (let run = 0; run < 5; run++) {
   else {
     // At rest: the interface has loaded and nothing has been asked of the bridge yet.
     await sleep(3000);
-    const family = appProcesses(driver);
+    const family = appProcesses(driver.process.pid, app);
     const pss = family.reduce((sum, pid) => sum + pssKiB(pid), 0);
     const each = family.map((pid) => `${readFileSync(`/proc/${pid}/comm`, 'utf8').trim()} ${(pssKiB(pid) / 1024).toFixed(0)}`);
     const small = JSON.stringify({ cmd: 'analyze_holdings', args: { holdings: [] } });

@@ -30,3 +30,37 @@ export async function startFixtureServer() {
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// Stands in for the portfolio service: the currency list waits until the test releases
+// it, the language list fails at once with a service error text.
+export async function startServiceStandIn() {
+  const held = [];
+  const sockets = new Set();
+  const server = http.createServer((request, response) => {
+    if (request.url.startsWith('/v1/currencies')) {
+      held.push(response);
+    } else {
+      response.writeHead(503, { 'content-type': 'application/json' });
+      response.end(JSON.stringify({ error: 'service paused' }));
+    }
+  });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    heldCount: () => held.length,
+    release(body) {
+      for (const response of held.splice(0)) {
+        response.writeHead(200, { 'content-type': 'application/json' });
+        response.end(body);
+      }
+    },
+    close() {
+      for (const socket of sockets) socket.destroy();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}

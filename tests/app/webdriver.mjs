@@ -102,6 +102,8 @@ export class Driver {
     return Object.values(found)[0];
   }
 
+  closeWindow() { return this.request('DELETE', this.sessionPath('/window')); }
+
   click(element) { return this.request('POST', this.sessionPath(`/element/${element}/click`), {}); }
 
   async stop() {

@@ -227,22 +227,32 @@ describe('the desktop window', () => {
     assert.deepEqual(fixture.requests, []);
   });
 
-  test('a second start forwards its callback address to the running page and exits 0', async () => {
+  test('a second start forwards its callback addresses to the running page and exits 0', async () => {
     await driver.execute(`
       window.__deepLinks = [];
       window.addEventListener('tarnvelle-deep-link', (event) => window.__deepLinks.push(event.detail));`);
-    const address = 'tarnvelle://oauth/callback?code=x';
-    const second = spawn(app, ['--some-flag', address, 'https://example.com/not-a-deep-link'], { stdio: 'ignore' });
-    const exitCode = await new Promise((resolve, reject) => {
+    const startAgain = (args) => new Promise((resolve, reject) => {
+      const second = spawn(app, args, { stdio: 'ignore' });
       const timer = setTimeout(() => { second.kill(); reject(new Error('the second start did not exit')); }, 20000);
       second.on('exit', (code) => { clearTimeout(timer); resolve(code); });
     });
-    assert.equal(exitCode, 0);
-    const received = await waitFor(async () => {
-      const links = await driver.execute('return window.__deepLinks');
-      return links.length ? links : null;
-    }, { what: 'the deep-link event' });
-    assert.deepEqual(received, [[address]]);
+    const address = 'tarnvelle://oauth/callback?code=x';
+    const cases = [
+      { args: [], expected: [] },
+      { args: ['https://example.com/not-a-deep-link'], expected: [] },
+      { args: ['--some-flag', address, 'https://example.com/x'], expected: [[address]] },
+      { args: ['tarnvelle://a', 'tarnvelle://b?x="y"'], expected: [[address], ['tarnvelle://a', 'tarnvelle://b?x="y"']] },
+    ];
+    for (const { args, expected } of cases) {
+      assert.equal(await startAgain(args), 0, `second start with ${JSON.stringify(args)}`);
+      const received = await waitFor(async () => {
+        const links = await driver.execute('return window.__deepLinks');
+        return links.length === expected.length ? links : null;
+      }, { what: `the deep-link events for ${JSON.stringify(args)}`, timeoutMs: 5000 });
+      assert.deepEqual(received, expected);
+    }
+    // Still one window, on the app.
+    assert.equal((await driver.request('GET', driver.sessionPath('/window/handles'))).length, 1);
     assert.equal(await driver.title(), 'Tarnvelle');
   });
 

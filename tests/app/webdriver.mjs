@@ -40,16 +40,27 @@ export class Driver {
   }
 
   // Starts WebKitWebDriver in its own process group, so that stop() also ends the app it
-  // launched.
+  // launched. A port taken between choosing and binding it costs one more try.
   static async start() {
-    const port = await freePort();
-    const child = spawn('WebKitWebDriver', [`--port=${port}`], {
-      detached: true,
-      stdio: ['ignore', 'ignore', 'inherit'],
-    });
-    const driver = new Driver(child, `http://127.0.0.1:${port}`);
-    await waitFor(async () => (await fetch(`${driver.base}/status`)).ok, { what: 'WebKitWebDriver' });
-    return driver;
+    for (let attempt = 1; ; attempt++) {
+      const port = await freePort();
+      const child = spawn('WebKitWebDriver', [`--port=${port}`], {
+        detached: true,
+        stdio: ['ignore', 'ignore', 'inherit'],
+      });
+      const exited = new Promise((resolve) => child.once('exit', () => resolve(true)));
+      const driver = new Driver(child, `http://127.0.0.1:${port}`);
+      try {
+        await waitFor(async () => {
+          if (await Promise.race([exited, sleep(0).then(() => false)])) throw new Error('WebKitWebDriver exited');
+          return (await fetch(`${driver.base}/status`)).ok;
+        }, { what: 'WebKitWebDriver' });
+        return driver;
+      } catch (error) {
+        await driver.stop();
+        if (attempt === 3) throw error;
+      }
+    }
   }
 
   async request(method, path, body) {

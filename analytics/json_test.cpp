@@ -21,6 +21,28 @@ TEST(JsonWriter, KeepsOrderAndWritesNonFiniteAsNull) {
             R"({"b":10.000000000000009,"a":null,"list":[25,null,"x\"\n"],"n":-9223372036854775808})");
 }
 
+TEST(JsonWriter, EscapesWhatJsonRequiresWhereverItStands) {
+  struct Case {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"", R"("")"},
+      {"plain text longer than eight bytes", R"("plain text longer than eight bytes")"},
+      {"\"", R"("\"")"},
+      {"0123456\\89", R"("0123456\\89")"},
+      {"01234567\"", R"("01234567\"")"},
+      {std::string("abcdefghijklmno\0p", 17), R"("abcdefghijklmno\u0000p")"},
+      {"\x01\x1f\x7f\b\f\r\t", "\"\\u0001\\u001f\x7f\\b\\f\\r\\t\""},
+      {"\u00fc\u6771\u4eac \U0001F600 \u2028", "\"\u00fc\u6771\u4eac \U0001F600 \u2028\""},
+      {"a\"b\\c\nd\"e\"f\"g\"h\"i", R"("a\"b\\c\nd\"e\"f\"g\"h\"i")"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_quoted(out, c.text);
+    EXPECT_EQ(out, c.quoted);
+  }
+}
+
 TEST(JsonReader, InvalidTypeTextsNameWhatCameAndWhatWasExpected) {
   simdjson::dom::parser parser;
   struct Case {

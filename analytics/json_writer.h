@@ -24,6 +24,9 @@ class Writer {
   // Inserts an already valid JSON text as one value (pass-through replies).
   Writer& raw(std::string_view json_text);
 
+  // Room for `bytes` more output, so that large results grow their buffer once.
+  void reserve(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 

@@ -426,6 +426,13 @@ void write(json::Writer& out, const Allocation& allocation) {
 }
 
 void write(json::Writer& out, const LocalSummary& summary) {
+  // About 330 bytes of names and numbers per position, plus its texts.
+  std::size_t estimate = 512;
+  for (const SummaryPosition& p : summary.positions) {
+    estimate += 330 + p.id.size() + p.market.size() + p.sector.size() + p.sub_sector.size() +
+                p.code.size() + p.currency.size() + p.broker.size();
+  }
+  out.reserve(estimate);
   out.begin_object();
   out.key("total_market_value_usd").number(summary.total_market_value_usd);
   out.key("total_bought_cost_usd").number(summary.total_bought_cost_usd);
@@ -450,6 +457,7 @@ void write(json::Writer& out, const PerformancePoint& point) {
 }
 
 void write(json::Writer& out, const PerformanceResponse& response) {
+  out.reserve(64 * (response.account.size() + response.spx.size()) + 32);
   out.begin_object();
   out.key("account");
   write_list(out, response.account);

@@ -134,18 +134,19 @@ BENCHMARK(BM_AnalyzeHoldings_EndToEnd)->Apply(Holdings);
 
 // ---- calculate_performance_history ----
 
+// The command reads the history as views into the parsed document.
 struct HistoryInput {
-  std::vector<PerformanceHistorySnapshotDto> snapshots;
-  std::vector<BenchmarkHistoryPointDto> benchmark;
-  std::string from;
+  std::vector<PerformanceHistorySnapshotView> snapshots;
+  std::vector<BenchmarkHistoryPointView> benchmark;
+  std::string_view from;
 };
 
 HistoryInput read_history(simdjson::dom::parser& parser) {
   auto root = json::parse(parser, history_text());
-  auto snapshots = read_performance_history_snapshots(*json::member(*root, "snapshots"));
-  auto points = read_benchmark_points(*json::member(*root, "benchmark"));
-  auto from = json::read_text(*json::member(*root, "from"));
-  return {std::move(*snapshots), std::move(*points), std::move(*from)};
+  auto snapshots = read_performance_history_snapshot_views(*json::member(*root, "snapshots"));
+  auto points = read_benchmark_point_views(*json::member(*root, "benchmark"));
+  std::string_view from = json::member(*root, "from")->get_string().value_unsafe();
+  return {std::move(*snapshots), std::move(*points), from};
 }
 
 void BM_PerformanceHistory_ParseOnly(benchmark::State& state) { ParseOnly(state, history_text()); }
@@ -189,9 +190,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
           !run.error_occurred) {
-        milliseconds_[run.run_name.function_name +
-                      (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-            run.GetAdjustedRealTime();
+        std::string name = run.run_name.function_name +
+                           (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+        times_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
       }
     }
   }
@@ -212,14 +213,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   void ratio(const char* what, const std::string& end_to_end, const std::string& parse_only) {
-    auto whole = milliseconds_.find(end_to_end);
-    auto parse = milliseconds_.find(parse_only);
-    if (whole == milliseconds_.end() || parse == milliseconds_.end()) return;
-    std::printf("%s: end to end %.2f ms, parse only %.2f ms, ratio %.2fx\n", what, whole->second,
-                parse->second, whole->second / parse->second);
+    auto whole = times_.find(end_to_end);
+    auto parse = times_.find(parse_only);
+    if (whole == times_.end() || parse == times_.end()) return;
+    std::printf("%s: end to end %.2f ms (cpu %.2f), parse only %.2f ms (cpu %.2f), "
+                "ratio %.2fx (cpu %.2fx)\n",
+                what, whole->second.wall, whole->second.cpu, parse->second.wall, parse->second.cpu,
+                whole->second.wall / parse->second.wall, whole->second.cpu / parse->second.cpu);
   }
 
-  std::map<std::string, double> milliseconds_;
+  struct Times {
+    double wall;
+    double cpu;
+  };
+  std::map<std::string, Times> times_;
 };
 
 }  // namespace

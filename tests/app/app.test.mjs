@@ -208,13 +208,20 @@ describe('the desktop window', () => {
         document.body.appendChild(link);
       };
       add('external', 'http://127.0.0.1:1/clicked', '_blank');
+      add('control', 'mailto:someone@example.com');
+      add('other-scheme', 'ftp://127.0.0.1:1/file', '_blank');
       add('away', arguments[0] + '/away');`, [fixture.origin]);
     await driver.click(await driver.findCss('#external'));
     await waitFor(() => opened().includes('http://127.0.0.1:1/clicked'), { what: 'the clicked link in the browser' });
+    const CONTROL = '\uE009';
+    await driver.clickHolding(CONTROL, '#control');
+    await waitFor(() => opened().includes('mailto:someone@example.com'), { what: 'the Ctrl-clicked link in the browser' });
+    await driver.click(await driver.findCss('#other-scheme'));
     await driver.click(await driver.findCss('#away'));
     await sleep(500);
     assert.match(await driver.url(), /^tarnvelle-app:\/\/app\//);
     assert.deepEqual(fixture.requests, []);
+    assert.ok(!opened().some((address) => address.startsWith('ftp:')), 'ftp: stays out of the browser');
   });
 
   test('navigation away from the app and new windows are refused', async () => {

@@ -113,6 +113,29 @@ export class Driver {
     return Object.values(found)[0];
   }
 
+  // Clicks the middle of the element found by `selector` with the primary button while
+  // `key` (a WebDriver key code) is held.
+  async clickHolding(key, selector) {
+    const [x, y] = await this.execute(`
+      const box = document.querySelector(arguments[0]).getBoundingClientRect();
+      return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`, [selector]);
+    await this.request('POST', this.sessionPath('/actions'), {
+      actions: [
+        { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'pause' }, { type: 'pause' }, { type: 'keyUp', value: key }] },
+        {
+          type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', origin: 'viewport', x, y },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pointerUp', button: 0 },
+            { type: 'pause' },
+          ],
+        },
+      ],
+    });
+    await this.request('DELETE', this.sessionPath('/actions'));
+  }
+
   closeWindow() { return this.request('DELETE', this.sessionPath('/window')); }
 
   click(element) { return this.request('POST', this.sessionPath(`/element/${element}/click`), {}); }

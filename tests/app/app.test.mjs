@@ -22,6 +22,20 @@ const CALL = `
     (value) => done({ value }),
     (failure) => done({ failure: failure instanceof Error ? failure.message : String(failure), isError: failure instanceof Error }));`;
 
+describe('starting', () => {
+  test('unusable settings stop the start with their text, before any window', async () => {
+    const started = spawn(app, [], {
+      env: { ...process.env, TARNVELLE_API_BASE_URL: 'ftp://127.0.0.1:1' },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let errors = '';
+    started.stderr.on('data', (chunk) => { errors += chunk; });
+    const code = await new Promise((resolve) => started.on('exit', resolve));
+    assert.equal(code, 1);
+    assert.match(errors, /^The service base URL \(TARNVELLE_API_BASE_URL\) is not usable: .*$/m);
+  });
+});
+
 describe('the desktop window', () => {
   let driver;
   let fixture;

@@ -98,6 +98,7 @@ Reply Api::start_email(std::string_view body) {
   {
     WriteTransaction transaction(db_);
     if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
+    if (auto purged = store::purge_expired(db_, now); !purged) return internal_error(purged.error());
     auto recent = store::count_email_codes_since(db_, email, now - 3600);
     if (!recent) return internal_error(recent.error());
     if (*recent >= kCodesPerHour) {
@@ -220,6 +221,9 @@ Reply Api::browser_start(const std::string& redirect_uri, const std::string& cha
   const std::string state = random_token();
   {
     std::lock_guard<std::mutex> lock(db_.mutex());
+    if (auto purged = store::purge_expired(db_, clock_.now_seconds()); !purged) {
+      return internal_error(purged.error());
+    }
     auto stored = store::insert_browser_state(db_, stored_hash(state), challenge,
                                               clock_.now_seconds() + kBrowserStateSeconds);
     if (!stored) return internal_error(stored.error());

@@ -113,7 +113,9 @@ Result<History> load_history(Database& db, const MarketData& market, std::int64_
   if (!stored.empty()) history.first_day = stored.front().date;
   std::string from = history.first_day;
   if (history.eligible_from && *history.eligible_from > from) from = *history.eligible_from;
-  auto daily = daily_valuations(market, stored, from, today, portfolio.revision + 1);
+  // Without trades there is nothing to chart, so the daily valuations are not made.
+  std::vector<PerformanceHistorySnapshotDto> daily;
+  if (trades.count > 0) daily = daily_valuations(market, stored, from, today, portfolio.revision + 1);
 
   // Stored and daily states in day order (daily after stored on the same day).
   std::merge(stored.begin(), stored.end(), daily.begin(), daily.end(),

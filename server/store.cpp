@@ -40,6 +40,14 @@ Result<User> find_or_create_user(Database& db, const std::string& email, const s
   return *created;
 }
 
+Result<void> purge_expired(Database& db, std::int64_t now) {
+  TRY_VOID(db.prepare("DELETE FROM access_tokens WHERE expires_at <= ?1").bind(1, now).run());
+  TRY_VOID(db.prepare("DELETE FROM sign_in_codes WHERE expires_at <= ?1").bind(1, now).run());
+  TRY_VOID(db.prepare("DELETE FROM browser_states WHERE expires_at <= ?1").bind(1, now).run());
+  // E-mail codes stay a day: the hourly cap counts them.
+  return db.prepare("DELETE FROM email_codes WHERE created_at <= ?1").bind(1, now - 86400).run();
+}
+
 Result<void> insert_token(Database& db, const std::string& token_hash, std::int64_t user_id,
                           std::int64_t now, std::int64_t expires_at) {
   return db.prepare("INSERT INTO access_tokens(token_hash, user_id, created_at, expires_at) "

@@ -26,6 +26,9 @@ Result<std::optional<User>> find_user(Database& db, const std::string& email);
 Result<User> find_or_create_user(Database& db, const std::string& email, const std::string& name,
                                  std::int64_t now);
 
+// Drops sign-in rows nobody can use any more (expired tokens, codes and states).
+Result<void> purge_expired(Database& db, std::int64_t now);
+
 Result<void> insert_token(Database& db, const std::string& token_hash, std::int64_t user_id,
                           std::int64_t now, std::int64_t expires_at);
 Result<std::optional<User>> user_for_token(Database& db, const std::string& token_hash,

@@ -284,6 +284,18 @@ TEST(BrowserSignIn, ExchangedCodeExpires) {
   EXPECT_EQ(error_of(late), "The sign-in code is not valid or has expired.");
 }
 
+TEST(Bearer, TokensExpireAfterNinetyDays) {
+  TestServer server;
+  const std::string token = server.sign_in("old@example.com");
+  auto http = server.client();
+  server.clock().advance(90LL * 86400 - 1);
+  EXPECT_EQ(http.Get("/v1/portfolio", bearer(token))->status, 200);
+  server.clock().advance(1);
+  EXPECT_EQ(http.Get("/v1/portfolio", bearer(token))->status, 401);
+  // Signing in again (which also clears out expired rows) gives a working token.
+  EXPECT_EQ(http.Get("/v1/portfolio", bearer(server.sign_in("old@example.com")))->status, 200);
+}
+
 TEST(Bearer, MissingOrUnknownTokensAreRefused) {
   TestServer server;
   auto http = server.client();

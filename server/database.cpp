@@ -63,8 +63,10 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
   const std::filesystem::path file(path);
   if (file.has_parent_path()) {
     std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    const bool created = std::filesystem::create_directories(file.parent_path(), error);
     if (error) return fail("Cannot create the data folder: " + error.message());
+    // A folder made here holds the database and the outbox: owner only.
+    if (created) std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, error);
   }
   // Create the file owner-only before SQLite opens it: it holds sign-in secrets.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -80,8 +80,10 @@ TEST_F(ServerProcess, ServesStopsOnSigtermAndKeepsTheDemoAccount) {
   const int status = stop(first);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(std::filesystem::status(dir_ / "data" / "server.db").permissions() &
-                std::filesystem::perms::group_all,
+  // The data folder and the database it made are the owner's alone.
+  const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+  EXPECT_EQ(std::filesystem::status(dir_ / "data").permissions() & others, std::filesystem::perms::none);
+  EXPECT_EQ(std::filesystem::status(dir_ / "data" / "server.db").permissions() & others,
             std::filesystem::perms::none);
 
   // A second start with the seed flag keeps the account as it was.

@@ -5,6 +5,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "host/app_commands.h"
@@ -146,6 +147,41 @@ TEST(AnalyticsDispatch, EligibleFromMissingOrNullMeansNoBound) {
   EXPECT_EQ(*bounded,
             R"({"account":[{"date":"2024-01-02","value_percent":0},)"
             R"({"date":"2024-01-03","value_percent":0}],"spx":[{"date":"2024-01-02","value_percent":0}]})");
+}
+
+// Mangled argument texts (cut, bytes changed, pieces repeated) give a failure text or a
+// valid JSON result, never a crash; run under the sanitizers this also checks memory use.
+TEST(AnalyticsDispatch, MangledArgumentsGiveATextOrValidJson) {
+  auto table = analytics_table();
+  const std::string seeds[][2] = {
+      {"calculate_performance_history", performance_args(R"(,"eligibleFrom":null)")},
+      {"analyze_holdings",
+       R"({"holdings":[{"id":null,"market":" US","sector":"Tech","code":"A","broker":"B",)"
+       R"("quantity":2,"average_price":1e308,"current_price":1.5e308,"fx_to_usd":10}]})"},
+  };
+  const char replacements[] = {'"', '{', '}', '[', ']', ',', ':', '0', '-', 'e', '.', ' ', '\\', 'n'};
+  std::mt19937 random(12345);
+  simdjson::dom::parser checker;
+  for (const auto& seed : seeds) {
+    for (int round = 0; round < 1500; ++round) {
+      std::string text = seed[1];
+      std::uniform_int_distribution<std::size_t> at(0, text.size() - 1);
+      switch (round % 3) {
+        case 0: text.resize(at(random)); break;
+        case 1: text[at(random)] = replacements[random() % sizeof replacements]; break;
+        default: {
+          std::size_t from = at(random);
+          text.insert(at(random), text.substr(from, random() % 40));
+        }
+      }
+      auto outcome = run_command(table, seed[0], text);
+      if (outcome) {
+        EXPECT_TRUE(json::parse(checker, *outcome)) << text << " -> " << *outcome;
+      } else {
+        EXPECT_FALSE(outcome.error().empty()) << text;
+      }
+    }
+  }
 }
 
 TEST(AnalyticsDispatch, AnalysisRunsInlineOnTheCallingThread) {

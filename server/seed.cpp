@@ -100,7 +100,7 @@ Result<std::string> seed_demo(Api& api) {
   for (const auto& demo : kTrades) {
     const std::string day = day_text(weekday_on_or_before(today - demo.days_ago));
     auto quote = market.quote(demo.code, demo.market, day);
-    if (!quote) return fail(std::string("The market data has no price for ") + demo.code + ".");
+    if (!quote) continue;  // market data without this symbol: the demo account simply lacks it
     const auto classification = market.classification(demo.code, demo.market);
     store::Transaction trade;
     trade.id = random_uuid();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <set>
 
+#include "server/seed.h"
 #include "server/tests/test_server.h"
 
 namespace tarnvelle::server::testing {
@@ -219,6 +220,35 @@ TEST_F(Signed, PerformanceStatusMovesFromNoTransactionsToReady) {
   auto http = server_.client();
   EXPECT_EQ(http.Get("/v1/analytics/performance-history?since_revision=-1", auth_)->status, 400);
   EXPECT_EQ(http.Get("/v1/analytics/performance-history?since_revision=0&benchmark_from=June", auth_)->status, 400);
+}
+
+TEST(DemoSeed, MakesAFullAccountOnce) {
+  TestServer server;
+  auto seeded = seed_demo(server.api());
+  ASSERT_TRUE(seeded) << seeded.error();
+  EXPECT_EQ(*seeded, "demo@tarnvelle.local");
+  const auto auth = bearer(server.sign_in("demo@tarnvelle.local"));
+  auto http = server.client();
+  simdjson::dom::parser parser;
+  auto portfolio = parse(parser, http.Get("/v1/portfolio", auth)->body);
+  const std::int64_t revision = portfolio["revision"].get_int64().value();
+  std::set<std::string> markets, currencies;
+  for (auto row : portfolio["holdings"].get_array()) markets.emplace(row["market"].get_string().value());
+  for (auto row : portfolio["cash_balances"].get_array()) currencies.emplace(row["currency"].get_string().value());
+  EXPECT_GE(markets.size(), 4u);
+  EXPECT_GE(currencies.size(), 4u);
+  EXPECT_GT(portfolio["total_market_value_usd"].get_double().value(), 0);
+
+  simdjson::dom::parser history_parser;
+  auto history = parse(history_parser, http.Get("/v1/analytics/performance-history?since_revision=0", auth)->body);
+  EXPECT_EQ(history["status"].get_string().value(), "ready");
+  EXPECT_EQ(history["transaction_count"].get_int64().value(), 10);
+  EXPECT_GT(history["snapshots"].get_array().size(), 240u);  // a year of market days
+  EXPECT_NE(http.Get("/v1/brokerages", auth)->body.find("Family Account"), std::string::npos);
+
+  ASSERT_TRUE(seed_demo(server.api()));
+  simdjson::dom::parser again;
+  EXPECT_EQ(parse(again, http.Get("/v1/portfolio", auth)->body)["revision"].get_int64().value(), revision);
 }
 
 }  // namespace

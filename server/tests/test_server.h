@@ -45,6 +45,7 @@ class TestServer {
   ManualClock& clock() { return clock_; }
   RecordingMailer& mailer() { return mailer_; }
   std::string base_url() const { return http_->base_url(); }
+  Api& api() { return *api_; }
 
   // Signs a user in through the e-mail code and gives the access token.
   std::string sign_in(const std::string& email);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "analytics/calendar_day.h"
+#include "analytics/same_text.h"
 #include "analytics/unicode_text.h"
 
 namespace tarnvelle {
@@ -74,16 +75,13 @@ std::string cash_key(const Balance& balance) {
 // a line whose texts equal those of the same line of the previous snapshot takes its key.
 template <class Holding>
 bool same_key_texts(const Holding& a, const Holding& b) {
-  return std::string_view(a.code) == std::string_view(b.code) &&
-         std::string_view(a.market) == std::string_view(b.market) &&
-         std::string_view(a.broker) == std::string_view(b.broker) &&
-         std::string_view(a.currency) == std::string_view(b.currency);
+  return same_text(a.code, b.code) && same_text(a.market, b.market) &&
+         same_text(a.broker, b.broker) && same_text(a.currency, b.currency);
 }
 
 template <class Balance>
 bool same_cash_key_texts(const Balance& a, const Balance& b) {
-  return std::string_view(a.broker) == std::string_view(b.broker) &&
-         std::string_view(a.currency) == std::string_view(b.currency);
+  return same_text(a.broker, b.broker) && same_text(a.currency, b.currency);
 }
 
 // A snapshot that passed the filters: its input, its bucket revision and its own value.

@@ -1,6 +1,7 @@
 #include "analytics/records.h"
 
 #include "analytics/record_views.h"
+#include "analytics/same_text.h"
 
 #include <utility>
 
@@ -22,7 +23,7 @@ struct Field {
 template <class Record, std::size_t N>
 std::size_t field_index(const Field<Record> (&fields)[N], std::string_view key) {
   for (std::size_t i = 0; i < N; ++i) {
-    if (fields[i].name == key) return i;
+    if (same_text(fields[i].name, key)) return i;
   }
   return N;
 }
@@ -40,8 +41,9 @@ Result<void> read_fields(Record& record, Element value, std::string_view expecte
   bool seen[N] = {};
   std::size_t next = 0;  // members mostly come in declaration order: try that field first
   for (auto member : object) {
-    std::size_t i = next < N && fields[next].name == member.key ? next
-                                                                : field_index(fields, member.key);
+    std::size_t i = next < N && same_text(fields[next].name, member.key)
+                        ? next
+                        : field_index(fields, member.key);
     if (i == N) continue;
     if (seen[i]) return fail("duplicate field `" + std::string(member.key) + "`");
     seen[i] = true;

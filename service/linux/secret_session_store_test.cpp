@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,11 +34,20 @@ std::string this_program() {
   return std::string(path, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
-// Runs this test program again with `argv` and extra/removed environment; its exit status.
+// Runs `argv` with extra/removed environment and its output in a log file (daemons it
+// starts may outlive it and must not hold the test's own output open); its exit status.
 int run_child(std::vector<std::string> argv, const std::vector<std::string>& set_env,
               const std::vector<std::string>& unset_env) {
+  testing::TempDir logs;
+  const std::string log = logs.path() + "/child.log";
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
     for (const auto& name : unset_env) unsetenv(name.c_str());
     for (const auto& assignment : set_env) putenv(const_cast<char*>(assignment.c_str()));
     std::vector<char*> args;
@@ -44,12 +58,28 @@ int run_child(std::vector<std::string> argv, const std::vector<std::string>& set
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  if (code != 0) {
+    std::ifstream in(log);
+    std::cout << "--- nested run ---\n" << in.rdbuf() << "--- end of nested run ---" << std::endl;
+  }
+  return code;
 }
 
 bool in_child(const char* role) {
   const char* value = std::getenv("TARNVELLE_KEYRING_TEST_ROLE");
   return value && std::string(value) == role;
+}
+
+// A command's answer, or a marker with its failure text, for comparisons that must not
+// print a session when they fail (compare with EXPECT_TRUE).
+std::string answer(const Result<std::string>& result) {
+  return result.ok() ? result.value() : "failure: " + result.error();
+}
+
+std::optional<std::string> stored_text(SecretSessionStore& store) {
+  auto read = store.read();
+  return read.ok() ? read.value() : std::optional<std::string>("failure: " + read.error());
 }
 
 CommandTable session_table() {
@@ -58,48 +88,63 @@ CommandTable session_table() {
   return table;
 }
 
-class SecretSessionStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(store.remove().ok()); }
-  void TearDown() override { (void)store.remove(); }
-  SecretSessionStore store;
-};
+// Runs the current test again inside a private session bus with a fresh keyring of its own,
+// so keyring tests never share the one stored session with each other or with other suites.
+// Returns true in that nested run, where the test body goes on.
+bool in_own_keyring() {
+  if (in_child("own-keyring")) return true;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  testing::TempDir home;
+  const std::string script = std::string("printf '") + kNestedKeyringPassword +
+                             "' | gnome-keyring-daemon --unlock --components=secrets "
+                             "--daemonize >/dev/null && exec \"$0\" \"$@\"";
+  const int status = run_child(
+      {"dbus-run-session", "--", "sh", "-c", script, this_program(), filter},
+      {"TARNVELLE_KEYRING_TEST_ROLE=own-keyring", "XDG_DATA_HOME=" + home.path() + "/data",
+       "XDG_RUNTIME_DIR=" + home.path(), "HOME=" + home.path()},
+      {});
+  EXPECT_EQ(status, 0) << "the nested keyring run failed (its output is above)";
+  return false;
+}
 
-TEST_F(SecretSessionStoreTest, WriteReadReplaceAndRemove) {
-  auto empty = store.read();
-  ASSERT_TRUE(empty.ok()) << empty.error();
-  EXPECT_FALSE(empty->has_value());
+TEST(SecretSessionStore, WriteReadReplaceAndRemove) {
+  if (!in_own_keyring()) return;
+  SecretSessionStore store;
+  EXPECT_TRUE(stored_text(store) == std::nullopt);
 
   ASSERT_TRUE(store.write("first").ok());
   ASSERT_TRUE(store.write("second").ok());
-  auto stored = store.read();
-  ASSERT_TRUE(stored.ok()) << stored.error();
-  EXPECT_TRUE(stored->has_value() && **stored == "second");
+  EXPECT_TRUE(stored_text(store) == "second");
 
   ASSERT_TRUE(store.remove().ok());
-  EXPECT_FALSE(store.read()->has_value());
+  EXPECT_TRUE(stored_text(store) == std::nullopt);
   EXPECT_TRUE(store.remove().ok()) << "removing nothing succeeds";
 }
 
-TEST_F(SecretSessionStoreTest, SessionCommandsRoundTripFourMembers) {
+TEST(SecretSessionStore, SessionCommandsRoundTripFourMembers) {
+  if (!in_own_keyring()) return;
+  SecretSessionStore store;
   const CommandTable table = session_table();
   auto nothing = run_command(table, "load_session", "{}");
   ASSERT_TRUE(nothing.ok());
   EXPECT_EQ(*nothing, "null");
-  EXPECT_EQ(run_command(table, "clear_session", "{}").value(), "null");
+  EXPECT_TRUE(answer(run_command(table, "clear_session", "{}")) == "null");
 
   const std::string with_extra =
       R"({"session":{"picture":"https://p/a.png","email":"ada@example.com","name":"Ada","access_token":"tok-secret","plan":"gold"}})";
-  ASSERT_EQ(run_command(table, "save_session", with_extra).value(), "null");
-  EXPECT_TRUE(run_command(table, "load_session", "{}").value() == kSession);
-  EXPECT_TRUE(store.read().value() == std::optional<std::string>(kSession))
+  ASSERT_TRUE(answer(run_command(table, "save_session", with_extra)) == "null");
+  EXPECT_TRUE(answer(run_command(table, "load_session", "{}")) == kSession);
+  EXPECT_TRUE(stored_text(store) == std::optional<std::string>(kSession))
       << "stored as compact JSON in member order";
 
-  ASSERT_EQ(run_command(table, "clear_session", "{}").value(), "null");
-  EXPECT_EQ(run_command(table, "load_session", "{}").value(), "null");
+  ASSERT_TRUE(answer(run_command(table, "clear_session", "{}")) == "null");
+  EXPECT_TRUE(answer(run_command(table, "load_session", "{}")) == "null");
 }
 
-TEST_F(SecretSessionStoreTest, RefusedSessionStoresNothing) {
+TEST(SecretSessionStore, RefusedSessionStoresNothing) {
+  if (!in_own_keyring()) return;
+  SecretSessionStore store;
   const CommandTable table = session_table();
   auto refused = run_command(
       table, "save_session",
@@ -107,10 +152,12 @@ TEST_F(SecretSessionStoreTest, RefusedSessionStoresNothing) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().rfind("invalid args `session` for command `save_session`: invalid type: null", 0), 0u)
       << refused.error();
-  EXPECT_FALSE(store.read()->has_value());
+  EXPECT_TRUE(stored_text(store) == std::nullopt);
 }
 
-TEST_F(SecretSessionStoreTest, CorruptStoredTextFailsUntilCleared) {
+TEST(SecretSessionStore, CorruptStoredTextFailsUntilCleared) {
+  if (!in_own_keyring()) return;
+  SecretSessionStore store;
   const CommandTable table = session_table();
   simdjson::dom::parser parser;
   const std::pair<std::string, std::string> corrupt[] = {
@@ -122,10 +169,10 @@ TEST_F(SecretSessionStoreTest, CorruptStoredTextFailsUntilCleared) {
     auto loaded = run_command(table, "load_session", "{}");
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), expected);
-    EXPECT_TRUE(store.read()->has_value()) << "a failed load leaves the entry alone";
+    EXPECT_TRUE(stored_text(store) == stored) << "a failed load leaves the entry alone";
   }
-  ASSERT_EQ(run_command(table, "clear_session", "{}").value(), "null");
-  EXPECT_EQ(run_command(table, "load_session", "{}").value(), "null");
+  ASSERT_TRUE(answer(run_command(table, "clear_session", "{}")) == "null");
+  EXPECT_TRUE(answer(run_command(table, "load_session", "{}")) == "null");
 }
 
 // Locks every collection of the nested keyring (no prompt is needed to lock).
@@ -142,43 +189,36 @@ void lock_all_collections() {
   g_object_unref(service);
 }
 
-// Restarts the nested keyring daemon with the password, which opens the keyring again.
-void reopen_keyring() {
-  const std::string command = std::string("printf '") + kNestedKeyringPassword +
-                              "' | gnome-keyring-daemon --replace --unlock --components=secrets "
-                              "--daemonize >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  secret_service_disconnect();
+// The keyring daemon's files: any write or delete would change them.
+std::string keyring_files() {
+  std::string content;
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(data_home) + "/keyrings")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    content += entry.path().filename().string() + ":" +
+               std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return content;
 }
 
-TEST(LockedKeyring, IsNeitherNoSessionNorOverwrittenNorDeleted) {
-  if (!in_child("locked")) {
-    testing::TempDir home;
-    const std::string script = std::string("printf '") + kNestedKeyringPassword +
-                               "' | gnome-keyring-daemon --unlock --components=secrets "
-                               "--daemonize >/dev/null && exec \"$0\" \"$@\"";
-    const int status = run_child(
-        {"dbus-run-session", "--", "sh", "-c", script, this_program(),
-         "--gtest_filter=LockedKeyring.IsNeitherNoSessionNorOverwrittenNorDeleted"},
-        {"TARNVELLE_KEYRING_TEST_ROLE=locked", "XDG_DATA_HOME=" + home.path() + "/data",
-         "XDG_RUNTIME_DIR=" + home.path(), "HOME=" + home.path()},
-        {});
-    EXPECT_EQ(status, 0) << "the nested keyring case failed (its output is above)";
-    return;
-  }
+TEST(LockedKeyring, EmptyLockedKeyringIsNotReadAsNoSession) {
+  if (!in_own_keyring()) return;
+  const CommandTable table = session_table();
+  lock_all_collections();
+  EXPECT_TRUE(answer(run_command(table, "load_session", "{}")) ==
+              std::string("failure: ") + kKeyringLockedText);
+  EXPECT_TRUE(answer(run_command(table, "save_session", std::string(R"({"session":)") + kSession + "}")) ==
+              std::string("failure: ") + kKeyringLockedText);
+}
+
+TEST(LockedKeyring, StoredSessionIsNeitherOverwrittenNorDeleted) {
+  if (!in_own_keyring()) return;
   SecretSessionStore store;
   const CommandTable table = session_table();
-
-  // An empty but locked keyring is not "no session" either.
-  lock_all_collections();
-  auto unknown = run_command(table, "load_session", "{}");
-  ASSERT_FALSE(unknown.ok());
-  EXPECT_EQ(unknown.error(), kKeyringLockedText);
-  EXPECT_FALSE(run_command(table, "save_session", std::string(R"({"session":)") + kSession + "}").ok());
-  reopen_keyring();
-
   ASSERT_TRUE(store.write(kSession).ok());
   lock_all_collections();
+  const std::string before = keyring_files();
+
   const std::string other =
       R"({"session":{"access_token":"other","name":"B","email":"b@example.com","picture":""}})";
   for (const char* name : {"load_session", "save_session", "clear_session"}) {
@@ -187,10 +227,7 @@ TEST(LockedKeyring, IsNeitherNoSessionNorOverwrittenNorDeleted) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), kKeyringLockedText);
   }
-
-  reopen_keyring();
-  EXPECT_TRUE(run_command(table, "load_session", "{}").value() == kSession)
-      << "the stored session is unchanged";
+  EXPECT_TRUE(keyring_files() == before) << "nothing was written or deleted";
 }
 
 TEST(NoSessionBus, StoreFailsWithItsOwnText) {

@@ -56,7 +56,9 @@ HttpServer::~HttpServer() { stop(); }
 
 std::string HttpServer::base_url() const {
   const bool tls = !settings_.cert_file.empty() && !settings_.key_file.empty();
-  return std::string(tls ? "https://" : "http://") + settings_.host + ":" + std::to_string(port_);
+  const bool ipv6 = settings_.host.find(':') != std::string::npos;
+  const std::string host = ipv6 ? "[" + settings_.host + "]" : settings_.host;
+  return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port_);
 }
 
 Result<void> HttpServer::bind() {

@@ -21,6 +21,22 @@ TEST(JsonWriter, KeepsOrderAndWritesNonFiniteAsNull) {
             R"({"b":10.000000000000009,"a":null,"list":[25,null,"x\"\n"],"n":-9223372036854775808})");
 }
 
+TEST(JsonWriter, SeparatesValuesInNestedAndEmptyContainers) {
+  Writer writer;
+  writer.begin_array()
+      .begin_array().end_array()
+      .begin_object().end_object()
+      .begin_object().key("a").begin_array().end_array().key("b").raw(R"({"x":[1]})")
+      .key("a long name that is well over forty-eight bytes long")
+      .string("a long value that is well over forty-eight bytes long \"quoted\"")
+      .end_object()
+      .boolean(true).null().integer(-3)
+      .end_array();
+  EXPECT_EQ(writer.text(),
+            R"([[],{},{"a":[],"b":{"x":[1]},"a long name that is well over forty-eight bytes long":)"
+            R"("a long value that is well over forty-eight bytes long \"quoted\""},true,null,-3])");
+}
+
 TEST(JsonWriter, EscapesWhatJsonRequiresWhereverItStands) {
   struct Case {
     std::string text;

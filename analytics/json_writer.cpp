@@ -67,93 +67,112 @@ std::string format_number(double value) {
   return std::string(buffer, end);
 }
 
-void Writer::before_value() {
+bool Writer::take_comma() {
   if (after_key_) {
     after_key_ = false;
+    return false;
+  }
+  bool comma = need_comma_;
+  need_comma_ = true;
+  return comma;
+}
+
+// Short texts without escapes (every field name, most values) go out in one append.
+void Writer::put_text(bool comma, std::string_view text, bool colon) {
+  constexpr std::size_t short_text = 48;
+  if (text.size() <= short_text && plain_run_end(text, 0) == text.size()) {
+    char buffer[short_text + 4];
+    std::size_t n = 0;
+    if (comma) buffer[n++] = ',';
+    buffer[n++] = '"';
+    std::memcpy(buffer + n, text.data(), text.size());
+    n += text.size();
+    buffer[n++] = '"';
+    if (colon) buffer[n++] = ':';
+    out_.append(buffer, n);
     return;
   }
-  if (!first_in_scope_.empty()) {
-    if (!first_in_scope_.back()) out_.push_back(',');
-    first_in_scope_.back() = false;
-  }
+  if (comma) out_.push_back(',');
+  append_quoted(out_, text);
+  if (colon) out_.push_back(':');
 }
 
 Writer& Writer::begin_object() {
-  before_value();
+  if (take_comma()) out_.push_back(',');
   out_.push_back('{');
-  first_in_scope_.push_back(true);
+  need_comma_ = false;
   return *this;
 }
 
 Writer& Writer::end_object() {
   out_.push_back('}');
-  first_in_scope_.pop_back();
+  need_comma_ = true;
   return *this;
 }
 
 Writer& Writer::begin_array() {
-  before_value();
+  if (take_comma()) out_.push_back(',');
   out_.push_back('[');
-  first_in_scope_.push_back(true);
+  need_comma_ = false;
   return *this;
 }
 
 Writer& Writer::end_array() {
   out_.push_back(']');
-  first_in_scope_.pop_back();
+  need_comma_ = true;
   return *this;
 }
 
 Writer& Writer::key(std::string_view name) {
-  before_value();
-  append_quoted(out_, name);
-  out_.push_back(':');
+  put_text(take_comma(), name, true);
   after_key_ = true;
   return *this;
 }
 
 Writer& Writer::string(std::string_view text) {
-  before_value();
-  append_quoted(out_, text);
+  put_text(take_comma(), text, false);
   return *this;
 }
 
 Writer& Writer::number(double value) {
-  before_value();
+  char buffer[40];
+  std::size_t n = 0;
+  if (take_comma()) buffer[n++] = ',';
   if (!std::isfinite(value)) {
-    out_ += "null";
+    std::memcpy(buffer + n, "null", 4);
+    out_.append(buffer, n + 4);
     return *this;
   }
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = std::to_chars(buffer + n, buffer + sizeof buffer, value);
   (void)ec;  // 32 bytes always hold the shortest form of a double
   out_.append(buffer, end);
   return *this;
 }
 
 Writer& Writer::integer(std::int64_t value) {
-  before_value();
   char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::size_t n = 0;
+  if (take_comma()) buffer[n++] = ',';
+  auto [end, ec] = std::to_chars(buffer + n, buffer + sizeof buffer, value);
   (void)ec;
   out_.append(buffer, end);
   return *this;
 }
 
 Writer& Writer::boolean(bool value) {
-  before_value();
+  if (take_comma()) out_.push_back(',');
   out_ += value ? "true" : "false";
   return *this;
 }
 
 Writer& Writer::null() {
-  before_value();
+  if (take_comma()) out_.push_back(',');
   out_ += "null";
   return *this;
 }
 
 Writer& Writer::raw(std::string_view json_text) {
-  before_value();
+  if (take_comma()) out_.push_back(',');
   out_ += json_text;
   return *this;
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarnvelle::json {
 
@@ -31,10 +30,13 @@ class Writer {
   std::string take() { return std::move(out_); }
 
  private:
-  void before_value();
+  // Whether the value about to be written needs a comma before it (and records that the
+  // next one will). No stack is needed: after a container closes, its scope has a value.
+  bool take_comma();
+  void put_text(bool comma, std::string_view text, bool colon);
 
   std::string out_;
-  std::vector<bool> first_in_scope_;
+  bool need_comma_ = false;
   bool after_key_ = false;
 };
 

@@ -159,6 +159,7 @@ TEST_F(ApiRequestTest, TransportFailuresCarryTheirCauses) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().rfind("Couldn't connect to server: ", 0), 0u) << refused.error();
   EXPECT_NE(refused.error().find("127.0.0.1"), std::string::npos) << refused.error();
+  EXPECT_EQ(refused.error().substr(refused.error().rfind(": ") + 2), "Connection refused") << refused.error();
 
   // A peer that hangs up before TLS.
   HangingUpListener hanging_up;

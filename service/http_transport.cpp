@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -42,12 +43,22 @@ CURLcode add_extra_ca(CURL*, void* ssl_context, void* ca_file) {
   return CURLE_OK;
 }
 
-// "description: cause" — the detail curl wrote, when it tells more than the code's text.
-std::string transport_text(CURLcode code, const char* detail) {
-  std::string text = curl_easy_strerror(code);
-  std::string cause = detail;
-  if (!cause.empty() && cause.back() == '\n') cause.pop_back();
-  if (!cause.empty() && cause != text) text += ": " + cause;
+// "description: cause: cause" — curl's text for the code, then what it wrote about this
+// failure (without its own repetition of that text), then the system's error, if any.
+std::string transport_text(CURLcode code, std::string detail, long os_error) {
+  const std::string description = curl_easy_strerror(code);
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+  const std::string repeated = ": " + description;
+  if (detail.size() > repeated.size() &&
+      detail.compare(detail.size() - repeated.size(), repeated.size(), repeated) == 0) {
+    detail.resize(detail.size() - repeated.size());
+  }
+  std::string text = description;
+  if (!detail.empty() && detail != description) text += ": " + detail;
+  if (os_error != 0) {
+    const std::string system_text = std::strerror(static_cast<int>(os_error));
+    if (text.find(system_text) == std::string::npos) text += ": " + system_text;
+  }
   return text;
 }
 
@@ -126,7 +137,9 @@ Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& r
   if (code != CURLE_OK) {
     // A reply whose status arrived but whose body broke off: the read error alone.
     if (reply.status != 0 && read_failure(code)) return fail(curl_easy_strerror(code));
-    return fail(transport_text(code, detail));
+    long os_error = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_error);
+    return fail(transport_text(code, detail, os_error));
   }
   return reply;
 }

@@ -131,6 +131,9 @@ TEST_F(ApiRequestTest, RedirectsAreFollowedWithinLimitAndScheme) {
       return redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/");
     }
     if (request.target == "/to-file") return redirect("file:///etc/hostname");
+    if (request.target == "/to-other-host") {
+      return redirect("https://localhost:" + std::to_string(server.port()) + "/elsewhere");
+    }
     return scripted(200, R"({"here":true})");
   });
   auto moved = api_request(settings(), {HttpMethod::Get, "/moved", "t", std::nullopt});
@@ -142,6 +145,11 @@ TEST_F(ApiRequestTest, RedirectsAreFollowedWithinLimitAndScheme) {
   ASSERT_FALSE(loop.ok());
   EXPECT_NE(loop.error().find("redirect"), std::string::npos) << loop.error();
   EXPECT_LE(server.received().size() - before, 11u);
+
+  // Another host gets the request but never the bearer token.
+  ASSERT_TRUE(api_request(settings(), {HttpMethod::Get, "/to-other-host", "t", std::nullopt}).ok());
+  EXPECT_EQ(server.last().target, "/elsewhere");
+  EXPECT_FALSE(server.last().header("authorization").has_value());
 
   for (const char* path : {"/to-http", "/to-file"}) {
     SCOPED_TRACE(path);

@@ -1,0 +1,141 @@
+// The whole system as a person uses it: the real window, the real reference service on
+// loopback, sign-in by e-mail code and by the e-mail's link (a second start of the app
+// hands the link to the running one), the workspace of the demo account, sign-out.
+// Run through ./run-app-tests with TARNVELLE_SERVER naming the built service.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Driver, waitFor } from './webdriver.mjs';
+
+const app = process.env.TARNVELLE_APP;
+const serverBinary = process.env.TARNVELLE_SERVER;
+assert.ok(app && existsSync(app), 'TARNVELLE_APP must name the built executable');
+assert.ok(serverBinary && existsSync(serverBinary), 'TARNVELLE_SERVER must name the built service');
+
+const DEMO_EMAIL = 'demo@tarnvelle.local';
+
+// Starts the service on a free loopback port with the demo account; resolves with its base URL.
+function startService(folder) {
+  const child = spawn(serverBinary, [
+    '--listen', '127.0.0.1:0', '--db', join(folder, 'server.db'), '--outbox', join(folder, 'outbox.txt'),
+    '--seed-demo',
+  ], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const baseUrl = new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const line = out.match(/^(https?:\/\/\S+)\s*$/m);
+      if (line) resolve(line[1]);
+    });
+    child.once('exit', (code) => reject(new Error(`the service exited with ${code}`)));
+    setTimeout(() => reject(new Error('the service printed no base URL')), 20000);
+  });
+  return { child, baseUrl };
+}
+
+// The newest message in the outbox: its four-digit code and its verification link.
+function lastMessage(outbox) {
+  const text = existsSync(outbox) ? readFileSync(outbox, 'utf8') : '';
+  const messages = text.split('\n----\n').filter((m) => m.includes('sign-in code'));
+  const last = messages.at(-1) ?? '';
+  return {
+    count: messages.length,
+    code: last.match(/sign-in code is (\d{4})/)?.[1],
+    link: last.match(/(tarnvelle:\/\/oauth\/callback\?code=\S+)/)?.[1],
+  };
+}
+
+const CALL = `
+  const [message, done] = arguments;
+  window.webkit.messageHandlers.tarnvelle.postMessage(message).then(
+    (value) => done({ value }), (failure) => done({ failure: String(failure && failure.message || failure) }));`;
+
+describe('signing in to the reference service from the desktop window', () => {
+  let folder;
+  let service;
+  let baseUrl;
+  let driver;
+  const outbox = () => join(folder, 'outbox.txt');
+  const call = (cmd, args = {}) => driver.executeAsync(CALL, [JSON.stringify({ cmd, args })]);
+  const present = (selector) => driver.execute('return !!document.querySelector(arguments[0])', [selector]);
+  const textOf = (selector) => driver.execute('return document.querySelector(arguments[0])?.textContent ?? null', [selector]);
+  const type = async (selector, text) => {
+    const element = await driver.findCss(selector);
+    await driver.request('POST', driver.sessionPath(`/element/${element}/value`), { text });
+  };
+  const click = async (selector) => driver.click(await driver.findCss(selector));
+  const requestCode = async (previous) => {
+    await waitFor(() => lastMessage(outbox()).count > previous, { what: 'the sign-in message', timeoutMs: 20000 });
+    return lastMessage(outbox());
+  };
+  const signOut = async () => {
+    await click('#workspace-sign-out');
+    await waitFor(() => present('#login-email'), { what: 'the login view' });
+    await waitFor(async () => (await call('load_session')).value === null, { what: 'the stored session to go' });
+  };
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'tarnvelle-e2e-'));
+    service = startService(folder);
+    baseUrl = await service.baseUrl;
+    process.env.TARNVELLE_API_BASE_URL = baseUrl;
+    driver = await Driver.start();
+    await driver.openApp(app);
+    await waitFor(() => present('#login-email'), { what: 'the login view', timeoutMs: 30000 });
+  });
+
+  after(async () => {
+    await driver?.stop();
+    service?.child.kill('SIGTERM');
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('the e-mailed code signs in, the demo workspace loads, sign-out revokes the session', async () => {
+    await type('#login-email', ` ${DEMO_EMAIL.toUpperCase()} `);
+    await click('#login-send');
+    await waitFor(() => present('#login-code'), { what: 'the code row' });
+    const { code } = await requestCode(0);
+    assert.match(code ?? '', /^\d{4}$/);
+
+    await type('#login-code', code);
+    await click('#login-verify');
+    await waitFor(() => present('.workspace-account-name'), { what: 'the workspace', timeoutMs: 30000 });
+    await waitFor(async () => !(await present('.workspace-loading')), { what: 'the loaded portfolio', timeoutMs: 30000 });
+    assert.equal(await textOf('.workspace-account-email'), DEMO_EMAIL);
+
+    // The session is in the keyring, and the service knows its token.
+    const stored = await call('load_session');
+    assert.equal(stored.value?.email, DEMO_EMAIL);
+    const token = stored.value.access_token;
+    const portfolio = await call('get_portfolio', { token });
+    assert.ok(portfolio.value?.holdings?.length > 0, 'the demo account has holdings');
+    assert.ok(portfolio.value.total_market_value_usd > 0);
+
+    await signOut();
+    const after = await call('get_portfolio', { token });
+    assert.ok(after.failure, 'a signed-out token is refused by the service');
+    assert.ok(!after.failure.includes(token), 'the failure text never carries the token');
+  });
+
+  test("the e-mail's link, opened while the app waits, completes the sign-in in the running window", async () => {
+    const before = lastMessage(outbox()).count;
+    // After sign-out the view keeps the code row: ask for a new code.
+    await click('#login-resend');
+    const { link } = await requestCode(before);
+    assert.ok(link, 'the message carries a verification link');
+
+    const exitCode = await new Promise((resolve, reject) => {
+      const second = spawn(app, [link], { stdio: 'ignore' });
+      const timer = setTimeout(() => { second.kill(); reject(new Error('the second start did not exit')); }, 20000);
+      second.once('exit', (codeOfExit) => { clearTimeout(timer); resolve(codeOfExit); });
+    });
+    assert.equal(exitCode, 0);
+
+    await waitFor(() => present('.workspace-account-name'), { what: 'the workspace', timeoutMs: 30000 });
+    assert.equal(await textOf('.workspace-account-email'), DEMO_EMAIL);
+    await signOut();
+  });
+});

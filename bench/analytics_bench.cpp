@@ -2,6 +2,8 @@
 // dispatcher (parse the argument text, read the records, compute, write the result JSON),
 // beside the time the JSON parser alone needs for the same text and the parts in between.
 // After the table it prints each command's end-to-end time as a multiple of parse-only.
+// Build the target analytics_bench (benchmarks on, release flags) and run it; it takes
+// about a minute.
 
 #include <benchmark/benchmark.h>
 

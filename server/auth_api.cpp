@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "analytics/json_writer.h"
+#include "server/text.h"
 #include "server/api.h"
 #include "server/body.h"
 #include "server/crypto.h"
@@ -11,12 +12,6 @@
 namespace tarnvelle::server {
 
 namespace {
-
-std::string trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string form_value(const std::map<std::string, std::string>& form, const std::string& key) {
   auto found = form.find(key);

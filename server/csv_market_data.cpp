@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "server/text.h"
 #include "server/days.h"
 #include "server/market_data.h"
 
@@ -19,12 +20,6 @@ namespace {
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-std::string trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return std::string(text);
 }
 
 // One CSV line into fields; double quotes may wrap a field and "" stands for a quote.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analytics/json_writer.h"
+#include "server/text.h"
 #include "server/api.h"
 #include "server/body.h"
 #include "server/catalogues.h"
@@ -15,12 +16,6 @@
 namespace tarnvelle::server {
 
 namespace {
-
-std::string trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

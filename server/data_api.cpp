@@ -82,6 +82,11 @@ Result<store::Transaction> read_transaction(json::Object object) {
   if (!std::isfinite(t.quantity) || t.quantity <= 0) return fail("The quantity must be greater than 0.");
   if (!std::isfinite(t.price) || t.price <= 0) return fail("The price must be greater than 0.");
   if (!std::isfinite(t.commission) || t.commission < 0) return fail("The commission cannot be negative.");
+  // The cost must stay a number: a stored holding with an endless average price could not
+  // be read back.
+  if (!std::isfinite(t.quantity * t.price + t.commission)) {
+    return fail("The quantity and price are too large.");
+  }
   if (!is_valid_trade_time(t.traded_at)) {
     return fail("The trade time must look like 2024-05-31T14:30:00+08:00.");
   }

@@ -50,7 +50,11 @@ Result<void> apply_trade(PerformanceHistoryPayload& payload, const store::Transa
     }
     const double held = std::max(found->quantity, 0.0);
     const double quantity = held + trade.quantity;
-    found->average_price = (held * found->average_price + cost) / quantity;
+    const double average_price = (held * found->average_price + cost) / quantity;
+    if (!std::isfinite(quantity) || !std::isfinite(average_price)) {
+      return fail("This position would become too large to record.");
+    }
+    found->average_price = average_price;
     found->quantity = quantity;
     if (found->sector.empty()) found->sector = trade.sector;
     if (found->sub_sector.empty()) found->sub_sector = trade.sub_sector;

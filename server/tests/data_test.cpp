@@ -108,6 +108,33 @@ TEST_F(Signed, TransactionValidation) {
   EXPECT_EQ(get("/v1/transactions").get_array().size(), 0u);
 }
 
+TEST_F(Signed, TradesTooLargeToValueAreRefusedAndThePortfolioStaysReadable) {
+  auto raw_trade = [](const std::string& quantity, const std::string& price) {
+    return R"({"broker":"Interactive Brokers","market":"US","code":"AAPL","transaction_type":"BUY","quantity":)" +
+           quantity + R"(,"price":)" + price +
+           R"(,"commission":0,"currency":"USD","sector":"","sub_sector":"","traded_at":"2024-06-03T10:00:00+08:00","reason":""})";
+  };
+  auto endless = post("/v1/transactions", raw_trade("1e200", "1e200"));
+  EXPECT_EQ(endless->status, 400);
+  EXPECT_EQ(error_of(endless), "The quantity and price are too large.");
+
+  // Each number fits, but the merged cost of the position would not.
+  auto http = server_.client();
+  const std::string held =
+      R"({"holdings":[{"id":"big","market":"US","sector":"","code":"AAPL","broker":"Interactive Brokers","average_price":1e10,"quantity":1e300,"current_price":1}],"cash_balances":[]})";
+  ASSERT_EQ(http.Put("/v1/portfolio", auth_, held, "application/json")->status, 200);
+  auto merged = post("/v1/transactions", raw_trade("1", "1e300"));
+  EXPECT_EQ(merged->status, 409);
+  EXPECT_EQ(error_of(merged), "This position would become too large to record.");
+
+  auto portfolio = get("/v1/portfolio");
+  EXPECT_EQ(portfolio["revision"].get_int64().value(), 1);
+  EXPECT_EQ(portfolio["holdings"].at(0)["id"].get_string().value(), "big");
+  EXPECT_EQ(portfolio["holdings"].at(0)["average_price"].get_double().value(), 1e10);
+  EXPECT_EQ(get("/v1/transactions").get_array().size(), 0u);
+  EXPECT_EQ(get("/v1/analytics/performance-history?since_revision=0")["revision"].get_int64().value(), 1);
+}
+
 TEST_F(Signed, BrokeragesAreUniquePerUserIgnoringCase) {
   auto created = post("/v1/brokerages", R"({"name":"  My Broker "})");
   ASSERT_EQ(created->status, 201);

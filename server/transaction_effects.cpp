@@ -48,6 +48,12 @@ Result<void> apply_trade(PerformanceHistoryPayload& payload, const store::Transa
       payload.holdings.push_back(std::move(holding));
       return {};
     }
+    // The average price is kept in the holding's currency; a price in another one would
+    // be averaged in as if it were the same money.
+    if (key(found->currency) != key(trade.currency)) {
+      return fail("This position is held in " + key(found->currency) +
+                  ". Enter the trade in that currency.");
+    }
     const double held = std::max(found->quantity, 0.0);
     const double quantity = held + trade.quantity;
     const double average_price = (held * found->average_price + cost) / quantity;

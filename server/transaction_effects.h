@@ -13,7 +13,8 @@ namespace tarnvelle::server {
 // trimmed and ignoring case): a buy adds units and moves the average price to the new
 // cost per unit (commission included); a sell removes units at the unchanged average and
 // drops the row when none are left. A buy of something not held adds a row (its price
-// and rate as given); selling more than is held fails.
+// and rate as given); selling more than is held fails, and so does a buy priced in another
+// currency than the holding's.
 Result<void> apply_trade(PerformanceHistoryPayload& payload, const store::Transaction& trade,
                          double fx_to_usd);
 

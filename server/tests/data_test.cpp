@@ -82,6 +82,19 @@ TEST_F(Signed, TransactionsMoveTheHoldingAndRecordRevisions) {
   EXPECT_EQ(get("/v1/transactions").get_array().size(), 4u);
 }
 
+TEST_F(Signed, ABuyInAnotherCurrencyThanTheHoldingIsRefused) {
+  ASSERT_EQ(post("/v1/transactions", trade("BUY", 10, 100))->status, 201);
+  std::string in_hkd = trade("BUY", 10, 780);
+  in_hkd.replace(in_hkd.find(R"("currency":"USD")"), 16, R"("currency":"hkd")");
+  auto refused = post("/v1/transactions", in_hkd);
+  EXPECT_EQ(refused->status, 409);
+  EXPECT_EQ(error_of(refused), "This position is held in USD. Enter the trade in that currency.");
+  auto row = get("/v1/portfolio")["holdings"].at(0);
+  EXPECT_EQ(row["quantity"].get_double().value(), 10);
+  EXPECT_EQ(row["average_price"].get_double().value(), 100);
+  EXPECT_EQ(get("/v1/transactions").get_array().size(), 1u);
+}
+
 TEST_F(Signed, TransactionValidation) {
   struct Case {
     std::string body;

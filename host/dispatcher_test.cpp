@@ -244,6 +244,38 @@ TEST(Dispatch, WorkerAnswersArriveInAnyOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"\"fast\"", "\"slow\""}));
 }
 
+// Requests have no timeout: calls that hang on the network must not hold up later ones,
+// however many hang at once and however few threads the pool started with.
+TEST(Dispatch, WorkerCallsBehindHangingOnesStillRun) {
+  std::promise<void> release_hanging;
+  auto hanging_may_finish = release_hanging.get_future().share();
+  CommandTable table;
+  table.add("hanging", CommandThread::Worker,
+            [hanging_may_finish](const CommandArgs&, const CommandContext&) -> Result<std::string> {
+              hanging_may_finish.wait();
+              return std::string("null");
+            });
+  table.add("quick", CommandThread::Worker,
+            [](const CommandArgs&, const CommandContext&) -> Result<std::string> {
+              return std::string("\"quick\"");
+            });
+  WorkerPool pool(1);
+  {
+    Dispatcher dispatcher(table, pool, {});
+    constexpr int hanging_calls = 3;
+    std::vector<std::promise<void>> hanging_done(hanging_calls);
+    for (auto& done : hanging_done) {
+      dispatcher.dispatch("hanging", "{}", [&done](Result<std::string>) { done.set_value(); });
+    }
+    std::promise<std::string> quick_answer;
+    dispatcher.dispatch("quick", "{}",
+                        [&](Result<std::string> r) { quick_answer.set_value(r ? *r : r.error()); });
+    EXPECT_EQ(quick_answer.get_future().get(), "\"quick\"");
+    release_hanging.set_value();
+    for (auto& done : hanging_done) done.get_future().wait();
+  }
+}
+
 TEST(Dispatch, MalformedArgumentTextFailsWithoutRunningTheCommand) {
   CommandTable table;
   bool ran = false;

@@ -66,10 +66,11 @@ Result<void> apply_trade(PerformanceHistoryPayload& payload, const store::Transa
     if (found->sub_sector.empty()) found->sub_sector = trade.sub_sector;
     return {};
   }
-  const double held = found == payload.holdings.end() ? 0.0 : found->quantity;
-  if (trade.quantity > held + kDust) {
+  // Nothing held is nothing to sell, however small the amount (not only above the dust).
+  if (found == payload.holdings.end() || trade.quantity > found->quantity + kDust) {
     return fail("You cannot sell more than you hold of this position.");
   }
+  const double held = found->quantity;
   const double left = held - trade.quantity;
   if (left <= kDust) payload.holdings.erase(found);
   else found->quantity = left;

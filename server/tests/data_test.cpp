@@ -121,6 +121,20 @@ TEST_F(Signed, TransactionValidation) {
   EXPECT_EQ(get("/v1/transactions").get_array().size(), 0u);
 }
 
+TEST_F(Signed, SellingWhatIsNotHeldIsRefusedEvenInTinyAmounts) {
+  for (const std::string quantity : {"5", "1e-12"}) {
+    const std::string body =
+        R"({"broker":"Interactive Brokers","market":"US","code":"MSFT","transaction_type":"SELL","quantity":)" +
+        quantity +
+        R"(,"price":10,"commission":0,"currency":"USD","sector":"","sub_sector":"","traded_at":"2024-06-03T10:00:00+08:00","reason":""})";
+    auto refused = post("/v1/transactions", body);
+    EXPECT_EQ(refused->status, 409) << quantity;
+    EXPECT_EQ(error_of(refused), "You cannot sell more than you hold of this position.") << quantity;
+  }
+  EXPECT_EQ(get("/v1/portfolio")["revision"].get_int64().value(), 0);
+  EXPECT_EQ(get("/v1/transactions").get_array().size(), 0u);
+}
+
 TEST_F(Signed, TradesTooLargeToValueAreRefusedAndThePortfolioStaysReadable) {
   auto raw_trade = [](const std::string& quantity, const std::string& price) {
     return R"({"broker":"Interactive Brokers","market":"US","code":"AAPL","transaction_type":"BUY","quantity":)" +

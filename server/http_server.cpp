@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -49,6 +51,13 @@ HttpServer::HttpServer(Api& api, HttpSettings settings) : api_(api), settings_(s
   server_->set_payload_max_length(settings_.max_body_bytes);
   server_->set_keep_alive_max_count(1000);
   server_->set_read_timeout(30, 0);
+  // The library listens with a queue of only five waiting connections: a burst of requests
+  // (the interface opens a dozen at once) overflowed it, and connections then waited a second
+  // for a retry or failed with no reply. The bound socket is noted here and its queue widened.
+  server_->set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening_socket_ = static_cast<int>(sock);
+  });
   install_routes();
 }
 
@@ -72,6 +81,7 @@ Result<void> HttpServer::bind() {
     }
     port_ = settings_.port;
   }
+  if (listening_socket_ >= 0) ::listen(listening_socket_, SOMAXCONN);
   return {};
 }
 

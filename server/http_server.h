@@ -49,6 +49,7 @@ class HttpServer {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  int listening_socket_ = -1;  // the bound socket, to widen its queue of waiting connections
 };
 
 }  // namespace tarnvelle::server

@@ -2,11 +2,70 @@
 
 #include "analytics/json_writer.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace tarnvelle::json {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the digits (no sign, no leading zeros) name a number above `limit`.
+bool above(std::string_view digits, std::string_view limit) {
+  return digits.size() != limit.size() ? digits.size() > limit.size() : digits > limit;
+}
+
+// The text with "e0" after every integer literal that fits in no 64-bit integer, so that
+// it is read as the nearest double, the way JavaScript and other JSON readers take it
+// (JavaScript itself writes numbers from 2^64 up to 10^21 as plain digits). Strings and
+// every other number stay as they are; nullopt when there is no such literal.
+std::optional<std::string> with_big_integers_as_doubles(std::string_view text) {
+  std::string out;
+  bool changed = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    std::size_t end = at + 1;
+    if (c == '"') {
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+      end = std::min(end + 1, text.size());
+    } else if (c == '-' || is_digit(c)) {
+      while (end < text.size() && (is_digit(text[end]) || text[end] == '.' || text[end] == 'e' ||
+                                   text[end] == 'E' || text[end] == '+' || text[end] == '-')) {
+        ++end;
+      }
+      const std::string_view number = text.substr(at, end - at);
+      const bool negative = c == '-';
+      const std::string_view digits = number.substr(negative ? 1 : 0);
+      const bool integer = !digits.empty() && std::all_of(digits.begin(), digits.end(), is_digit);
+      if (integer && (negative ? above(digits, "9223372036854775808")
+                               : above(digits, "18446744073709551615"))) {
+        out.append(text.substr(changed ? at : 0, changed ? end - at : end));
+        out += "e0";
+        changed = true;
+        at = end;
+        continue;
+      }
+    }
+    if (changed) out.append(text.substr(at, end - at));
+    at = end;
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+}  // namespace
 
 Result<Element> parse(simdjson::dom::parser& parser, std::string_view text) {
   Element root;
   auto error = parser.parse(text.data(), text.size(), true).get(root);
+  if (error == simdjson::NUMBER_ERROR) {
+    // The parser copies the text, so the rewritten one need not outlive the parse.
+    if (auto rewritten = with_big_integers_as_doubles(text)) {
+      error = parser.parse(rewritten->data(), rewritten->size(), true).get(root);
+    }
+  }
   if (error) return fail(std::string(simdjson::error_message(error)));
   return root;
 }

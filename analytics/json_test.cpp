@@ -96,5 +96,40 @@ TEST(JsonReader, NotJsonFails) {
   EXPECT_FALSE(parse(parser, "<html>"));
 }
 
+// Integers beyond 64 bits (JavaScript writes numbers from 2^64 up to 10^21 as plain digits)
+// are read as the nearest double; everything else keeps its reading.
+TEST(JsonReader, ReadsIntegersBeyondSixtyFourBitsAsDoubles) {
+  struct Case {
+    const char* text;
+    simdjson::dom::element_type type;
+    double value;
+  };
+  using Type = simdjson::dom::element_type;
+  const Case cases[] = {
+      {R"({"a":20000000000000000000})", Type::DOUBLE, 2e19},
+      {R"({"a":-9223372036854775809})", Type::DOUBLE, -9223372036854775809.0},
+      {R"({"a":123456789012345678901234567890})", Type::DOUBLE, 1.2345678901234568e29},
+      {R"({"a":18446744073709551615})", Type::UINT64, 18446744073709551615.0},
+      {R"({"a":-9223372036854775808})", Type::INT64, -9223372036854775808.0},
+      {R"({"b":"a\"9","c":[1.5e300,-0.5,-7],"a":30000000000000000000})", Type::DOUBLE, 3e19},
+  };
+  for (const Case& c : cases) {
+    simdjson::dom::parser parser;
+    auto root = parse(parser, c.text);
+    ASSERT_TRUE(root) << c.text << ": " << root.error();
+    auto a = member(*root, "a");
+    ASSERT_TRUE(a) << c.text;
+    EXPECT_EQ(a->type(), c.type) << c.text;
+    EXPECT_EQ(*read_number(*a), c.value) << c.text;
+  }
+  simdjson::dom::parser parser;
+  auto in_text = parse(parser, R"(["9\"99999999999999999999",99999999999999999999])");
+  ASSERT_TRUE(in_text);
+  EXPECT_EQ(to_text(*in_text), R"(["9\"99999999999999999999",1e+20])");
+  for (const char* bad : {"1e400", "[1,-]", "[20000000000000000000x]"}) {
+    EXPECT_FALSE(parse(parser, bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace tarnvelle::json

@@ -8,7 +8,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Driver, waitFor } from './webdriver.mjs';
+import { Driver, sleep, waitFor } from './webdriver.mjs';
 
 const app = process.env.TARNVELLE_APP;
 const serverBinary = process.env.TARNVELLE_SERVER;
@@ -66,7 +66,18 @@ describe('signing in to the reference service from the desktop window', () => {
     const element = await driver.findCss(selector);
     await driver.request('POST', driver.sessionPath(`/element/${element}/value`), { text });
   };
-  const click = async (selector) => driver.click(await driver.findCss(selector));
+  // The workspace renders again as quotes and saves arrive: an element found a moment ago may
+  // have been replaced, so a click on a stale element is tried again on the new one.
+  const click = async (selector) => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await driver.click(await driver.findCss(selector));
+      } catch (error) {
+        if (attempt >= 10 || !/stale element/i.test(error.message)) throw error;
+        await sleep(100);
+      }
+    }
+  };
   const requestCode = async (previous) => {
     await waitFor(() => lastMessage(outbox()).count > previous, { what: 'the sign-in message', timeoutMs: 20000 });
     return lastMessage(outbox());
@@ -135,6 +146,7 @@ describe('signing in to the reference service from the desktop window', () => {
     assert.equal(exitCode, 0);
 
     await waitFor(() => present('.workspace-account-name'), { what: 'the workspace', timeoutMs: 30000 });
+    await waitFor(async () => !(await present('.workspace-loading')), { what: 'the loaded portfolio', timeoutMs: 30000 });
     assert.equal(await textOf('.workspace-account-email'), DEMO_EMAIL);
     await signOut();
   });

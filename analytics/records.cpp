@@ -316,8 +316,7 @@ Result<std::vector<BenchmarkHistoryPointView>> read_benchmark_point_views(Elemen
 
 // ---- writers ----
 
-void write(json::Writer& out, const HoldingInput& holding) {
-  out.begin_object();
+void write_fields(json::Writer& out, const HoldingInput& holding) {
   out.key("id");
   optional_text(out, holding.id);
   out.key("market").string(holding.market);
@@ -337,11 +336,15 @@ void write(json::Writer& out, const HoldingInput& holding) {
   }
   out.key("fx_to_usd").number(holding.fx_to_usd);
   out.key("note").string(holding.note);
+}
+
+void write(json::Writer& out, const HoldingInput& holding) {
+  out.begin_object();
+  write_fields(out, holding);
   out.end_object();
 }
 
-void write(json::Writer& out, const CashBalanceInput& balance) {
-  out.begin_object();
+void write_fields(json::Writer& out, const CashBalanceInput& balance) {
   out.key("id");
   optional_text(out, balance.id);
   out.key("broker").string(balance.broker);
@@ -349,6 +352,11 @@ void write(json::Writer& out, const CashBalanceInput& balance) {
   out.key("currency").string(balance.currency);
   out.key("fx_to_usd").number(balance.fx_to_usd);
   out.key("note").string(balance.note);
+}
+
+void write(json::Writer& out, const CashBalanceInput& balance) {
+  out.begin_object();
+  write_fields(out, balance);
   out.end_object();
 }
 

@@ -144,6 +144,11 @@ void write(json::Writer& out, const LocalSummary& summary);
 void write(json::Writer& out, const PerformancePoint& point);
 void write(json::Writer& out, const PerformanceResponse& response);
 
+// The members of a holding or cash balance without the enclosing braces, for records that
+// extend them with more members (the service's valued portfolio rows).
+void write_fields(json::Writer& out, const HoldingInput& holding);
+void write_fields(json::Writer& out, const CashBalanceInput& balance);
+
 // Compact JSON text of any record above.
 template <class Record>
 std::string to_json(const Record& record) {

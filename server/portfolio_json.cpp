@@ -28,11 +28,6 @@ void assign_missing_ids(PerformanceHistoryPayload& payload) {
 }
 
 namespace {
-void optional_text(json::Writer& out, const std::optional<std::string>& text) {
-  if (text) out.string(*text);
-  else out.null();
-}
-
 void write_allocations(json::Writer& out, const std::vector<Allocation>& groups) {
   out.begin_array();
   for (const auto& group : groups) write(out, group);
@@ -47,23 +42,9 @@ std::string portfolio_reply_text(const PerformanceHistoryPayload& payload, std::
   for (std::size_t i = 0; i < payload.holdings.size(); ++i) {
     const HoldingInput& h = payload.holdings[i];
     const SummaryPosition& p = summary.positions[i];
-    out.begin_object().key("id");
-    optional_text(out, h.id);
-    out.key("market").string(h.market)
-        .key("sector").string(h.sector)
-        .key("sub_sector").string(h.sub_sector)
-        .key("code").string(h.code)
-        .key("currency").string(h.currency)
-        .key("broker").string(h.broker)
-        .key("average_price").number(h.average_price)
-        .key("quantity").number(h.quantity)
-        .key("current_price").number(h.current_price)
-        .key("day_change_percent");
-    if (h.day_change_percent) out.number(*h.day_change_percent);
-    else out.null();
-    out.key("fx_to_usd").number(h.fx_to_usd)
-        .key("note").string(h.note)
-        .key("market_value_usd").number(p.market_value_usd)
+    out.begin_object();
+    write_fields(out, h);
+    out.key("market_value_usd").number(p.market_value_usd)
         .key("bought_cost_usd").number(p.bought_cost_usd)
         .key("net_usd").number(p.net_usd)
         .key("return_percent").number(p.return_percent)
@@ -75,14 +56,9 @@ std::string portfolio_reply_text(const PerformanceHistoryPayload& payload, std::
   for (const auto& c : payload.cash_balances) {
     const double cash_usd = c.original_cash * c.fx_to_usd;
     total_cash += cash_usd;
-    out.begin_object().key("id");
-    optional_text(out, c.id);
-    out.key("broker").string(c.broker)
-        .key("original_cash").number(c.original_cash)
-        .key("currency").string(c.currency)
-        .key("fx_to_usd").number(c.fx_to_usd)
-        .key("note").string(c.note)
-        .key("cash_usd").number(cash_usd)
+    out.begin_object();
+    write_fields(out, c);
+    out.key("cash_usd").number(cash_usd)
         .end_object();
   }
   out.end_array()

@@ -1,5 +1,6 @@
 // Interface entry: starts the interface in the document's root element with the host bridge.
 
+import '../views/theme/theme.css';
 import './base.css';
 import './login/login.css';
 import { hostBridge } from './bridge';

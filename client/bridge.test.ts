@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DEEP_LINK_EVENT, invoke, listenDeepLinks, openUrl } from './bridge';
+import type { CommandName } from './commands';
 
 type Post = (message: string) => Promise<unknown>;
 
@@ -34,7 +35,7 @@ describe('invoke', () => {
     ['another value', 42, '42'],
   ])('rejects with the failure as a plain text for %s', async (_, failure, text) => {
     installHost({ tarnvelle: () => Promise.reject(failure) });
-    await expect(invoke('nope')).rejects.toBe(text);
+    await expect(invoke('nope' as CommandName)).rejects.toBe(text);
   });
 
   it('rejects with a text when the page runs outside the host', async () => {

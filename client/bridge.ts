@@ -2,6 +2,8 @@
 // handlers with reply: `tarnvelle` runs a named command, `tarnvelleOpener` hands an
 // address to the system's default handler. Deep links arrive as a window event.
 
+import type { CommandName, CommandResult, Invoke, InvokeArgs } from './commands';
+
 export const DEEP_LINK_EVENT = 'tarnvelle-deep-link';
 
 interface ReplyHandler {
@@ -21,7 +23,8 @@ declare global {
 
 /** What the interface needs from the host; flows take it as a parameter so tests can script it. */
 export interface Bridge {
-  invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T>;
+  /** Runs a named command of the contract in `commands.ts`. */
+  invoke: Invoke;
   /** Subscribes to deep-link events (a list of addresses each); resolves once registered. */
   listenDeepLinks(handler: (urls: string[]) => void): Promise<() => void>;
   openUrl(url: string): Promise<void>;
@@ -39,9 +42,10 @@ function asFailureText(failure: unknown): string {
   return typeof failure === 'string' ? failure : String(failure);
 }
 
-export async function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invoke<K extends CommandName>(name: K, ...args: InvokeArgs<K>): Promise<CommandResult<K>> {
   try {
-    return (await handler('tarnvelle').postMessage(JSON.stringify({ cmd: name, args }))) as T;
+    const message = JSON.stringify({ cmd: name, args: args[0] ?? {} });
+    return (await handler('tarnvelle').postMessage(message)) as CommandResult<K>;
   } catch (failure) {
     throw asFailureText(failure);
   }

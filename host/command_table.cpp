@@ -11,4 +11,11 @@ const Command* CommandTable::find(std::string_view name) const {
   return found == commands_.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> result;
+  result.reserve(commands_.size());
+  for (const auto& entry : commands_) result.push_back(entry.first);
+  return result;
+}
+
 }  // namespace tarnvelle

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analytics/result.h"
 #include "host/command_args.h"
@@ -33,6 +34,8 @@ class CommandTable {
   void add(std::string name, CommandThread thread, CommandHandler handler);
   const Command* find(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
+  // Every registered name, in byte order.
+  std::vector<std::string> names() const;
 
  private:
   std::map<std::string, Command, std::less<>> commands_;

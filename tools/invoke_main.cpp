@@ -1,6 +1,7 @@
 // tarnvelle-invoke NAME: runs one bridge command without a window. The argument object is
 // read as JSON from standard input (empty input means {}); the result JSON goes to standard
 // output (exit 0), a failure text to standard error (exit 1).
+// tarnvelle-invoke --list: prints the name of every command the host answers, one a line.
 
 #include <filesystem>
 #include <iostream>
@@ -31,19 +32,26 @@ std::string executable_path() {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: tarnvelle-invoke NAME < arguments.json\n";
+    std::cerr << "usage: tarnvelle-invoke NAME < arguments.json\n"
+                 "       tarnvelle-invoke --list\n";
     return 2;
   }
-  std::string arguments = read_all(std::cin);
-  if (only_white_space(arguments)) arguments = "{}";
+  const std::string name = argv[1];
 
   auto table = tarnvelle::make_app_command_table();
   if (!table) {
     std::cerr << table.error() << "\n";
     return 1;
   }
+  if (name == "--list") {
+    for (const auto& command : table->names()) std::cout << command << "\n";
+    return std::cout.good() ? 0 : 1;
+  }
+
+  std::string arguments = read_all(std::cin);
+  if (only_white_space(arguments)) arguments = "{}";
   tarnvelle::CommandContext context{executable_path()};
-  auto result = tarnvelle::run_command(*table, argv[1], arguments, context);
+  auto result = tarnvelle::run_command(*table, name, arguments, context);
   if (!result) {
     std::cerr << result.error() << "\n";
     return 1;

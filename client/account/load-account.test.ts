@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { CommandName } from '../commands';
 import type { BrokerageOption, CurrencyOption, LocalSummary, Portfolio } from '../records';
 import { flush, type FakeBridge } from '../testing/fake-bridge';
 import { createTestApp, holding, portfolio, session } from '../testing/test-app';
@@ -6,7 +7,7 @@ import { loadAccount } from './load-account';
 import { onAuthenticated, signOut } from './session-flows';
 
 const SUMMARY = { total_market_value_usd: 1 } as LocalSummary;
-const CATALOGUES = ['get_currencies', 'get_languages', 'get_brokerages', 'get_gics_classifications', 'get_transactions'];
+const CATALOGUES: CommandName[] = ['get_currencies', 'get_languages', 'get_brokerages', 'get_gics_classifications', 'get_transactions'];
 
 function signedIn(store: Record<string, string> = {}) {
   const test = createTestApp({ store });
@@ -18,7 +19,7 @@ function currency(code: string): CurrencyOption {
   return { code, name: code, symbol: '', flag: '', fx_to_usd: 1 };
 }
 
-function answerReads(bridge: FakeBridge, value: Portfolio, answers: Record<string, unknown> = {}) {
+function answerReads(bridge: FakeBridge, value: Portfolio, answers: Partial<Record<CommandName, unknown>> = {}) {
   bridge.answer('get_portfolio', value);
   for (const name of CATALOGUES) {
     if (bridge.pending(name).length > 0) bridge.answer(name, answers[name] ?? []);

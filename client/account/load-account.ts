@@ -12,8 +12,6 @@ import type {
   CurrencyOption,
   GICSClassification,
   LanguageOption,
-  LocalSummary,
-  Portfolio,
   TransactionRecord,
 } from '../records';
 import { persist } from '../save/save-lane';
@@ -56,12 +54,12 @@ export async function loadAccount(app: App): Promise<void> {
   render(app);
   try {
     const reads = await Promise.allSettled([
-      bridge.invoke<Portfolio>('get_portfolio', { token }),
-      bridge.invoke<CurrencyOption[]>('get_currencies', { token }),
-      bridge.invoke<LanguageOption[]>('get_languages', { token }),
-      bridge.invoke<BrokerageOption[]>('get_brokerages', { token }),
-      bridge.invoke<GICSClassification[]>('get_gics_classifications', { token }),
-      bridge.invoke<TransactionRecord[]>('get_transactions', { token }),
+      bridge.invoke('get_portfolio', { token }),
+      bridge.invoke('get_currencies', { token }),
+      bridge.invoke('get_languages', { token }),
+      bridge.invoke('get_brokerages', { token }),
+      bridge.invoke('get_gics_classifications', { token }),
+      bridge.invoke('get_transactions', { token }),
     ]);
     if (!current()) return;
     const [portfolioRead, currencies, languages, brokerages, classifications, transactions] = reads;
@@ -82,7 +80,7 @@ export async function loadAccount(app: App): Promise<void> {
 
     const portfolio = portfolioRead.value;
     state.portfolio = portfolio;
-    const stored = await bridge.invoke<LocalSummary>('analyze_holdings', { holdings: portfolio.holdings });
+    const stored = await bridge.invoke('analyze_holdings', { holdings: portfolio.holdings });
     if (!current()) return;
     state.localSummary = stored;
     state.error = joinFailures(catalogueFailures);
@@ -91,7 +89,7 @@ export async function loadAccount(app: App): Promise<void> {
 
     const quotes = await updateQuotes(app, portfolio.holdings, token, current);
     if (!current()) return;
-    const priced = await bridge.invoke<LocalSummary>('analyze_holdings', { holdings: portfolio.holdings });
+    const priced = await bridge.invoke('analyze_holdings', { holdings: portfolio.holdings });
     if (!current()) return;
     state.localSummary = priced;
     state.error = joinFailures([...catalogueFailures, ...quotes.failures]);

@@ -60,7 +60,7 @@ export class SignIn {
     const address = normalizeEmail(email);
     if (address === '') throw new Error(INVALID_EMAIL);
     const pkce = await createPkcePair(this.crypto);
-    const reply = await this.bridge.invoke<unknown>('request_email_code', {
+    const reply = await this.bridge.invoke('request_email_code', {
       email: address,
       codeChallenge: pkce.challenge,
     });
@@ -79,7 +79,7 @@ export class SignIn {
       throw new Error(FOUR_DIGIT_CODE);
     }
     // A failed verification keeps the pending state so the user can correct the code.
-    const session = await this.bridge.invoke<AuthSession>('verify_email_code', {
+    const session = await this.bridge.invoke('verify_email_code', {
       email: address,
       code: digits,
       codeVerifier: verifier,
@@ -107,7 +107,7 @@ export class SignIn {
       if (providerError) throw new Error(providerError.replace(/\+/g, ' '));
       const code = query.get('code');
       if (!code) throw new Error(CALLBACK_WITHOUT_CODE);
-      const session = await this.bridge.invoke<AuthSession>('exchange_auth_code', { code, codeVerifier: verifier });
+      const session = await this.bridge.invoke('exchange_auth_code', { code, codeVerifier: verifier });
       this.consumeVerifier(verifier);
       await this.bridge.invoke('save_session', { session });
       this.notifyAuthenticated(session);
@@ -118,7 +118,7 @@ export class SignIn {
   }
 
   async loadSession(): Promise<AuthSession | null> {
-    const stored = await this.bridge.invoke<unknown>('load_session');
+    const stored = await this.bridge.invoke('load_session');
     return isSession(stored) ? stored : null;
   }
 

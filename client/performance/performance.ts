@@ -3,7 +3,6 @@
 import { hasSession, renderWorkspace, type App } from '../app';
 import { errorMessage } from '../errors';
 import type {
-  PerformanceHistoryResponse,
   PerformanceRange,
   PerformanceResponse,
   TransactionRecord,
@@ -36,7 +35,7 @@ export async function calculatePerformanceRange(app: App, range: PerformanceRang
   const eligibleFrom = history.eligible_from ?? null;
   const kept = eligibleFrom === null ? snapshots : snapshots.filter((snapshot) => !(snapshot.date < eligibleFrom));
   const token = state.session?.access_token ?? null;
-  const series = await app.bridge.invoke<PerformanceResponse>('calculate_performance_history', {
+  const series = await app.bridge.invoke('calculate_performance_history', {
     snapshots: kept,
     benchmark: history.benchmark,
     from: performanceStart(app, range),
@@ -65,7 +64,7 @@ export async function loadPerformance(app: App, range: PerformanceRange): Promis
   state.performanceLoading = true;
   if (!state.performanceByRange[range]) renderWorkspace(app);
   try {
-    const answer = await app.bridge.invoke<PerformanceHistoryResponse>('get_performance_history', {
+    const answer = await app.bridge.invoke('get_performance_history', {
       token,
       sinceRevision: 0,
       benchmarkFrom: null,

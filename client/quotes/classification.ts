@@ -45,7 +45,7 @@ export async function lookupClassification(app: App, ticker: string, market: str
   const session = app.state.session;
   if (!session) return null;
   try {
-    const answer = await app.bridge.invoke<unknown>('fetch_stock_classification', {
+    const answer = await app.bridge.invoke('fetch_stock_classification', {
       token: session.access_token,
       symbol: ticker.trim().toUpperCase(),
       market,

@@ -4,7 +4,6 @@
 import { hasSession, render, type App } from '../app';
 import { errorMessage, joinFailures } from '../errors';
 import { text } from '../i18n/text';
-import type { LocalSummary } from '../records';
 import { persist } from '../save/save-lane';
 import { updateQuotes } from './update-quotes';
 
@@ -20,7 +19,7 @@ export async function refreshPrices(app: App): Promise<void> {
     const quotes = await updateQuotes(app, state.portfolio.holdings, token);
     if (!hasSession(state, token) || !state.portfolio) return;
     state.error = joinFailures(quotes.failures);
-    const summary = await app.bridge.invoke<LocalSummary>('analyze_holdings', { holdings: state.portfolio.holdings });
+    const summary = await app.bridge.invoke('analyze_holdings', { holdings: state.portfolio.holdings });
     if (!hasSession(state, token)) return;
     state.localSummary = summary;
     await persist(app);

@@ -45,7 +45,7 @@ export async function updateQuotes(
   const work = rows.filter((row) => typeof row.code === 'string' && row.code.trim() !== '');
   await mapLimit(work, QUOTE_CONCURRENCY, async (row) => {
     try {
-      const quote = await app.bridge.invoke<StockQuote | null>('fetch_stock_quote', {
+      const quote = await app.bridge.invoke('fetch_stock_quote', {
         token,
         symbol: row.code.trim(),
         market: row.market,

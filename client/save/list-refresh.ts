@@ -3,7 +3,7 @@
 
 import { hasSession, renderWorkspace, type App } from '../app';
 import { errorMessage, joinFailures } from '../errors';
-import type { Holding, LocalSummary } from '../records';
+import type { Holding } from '../records';
 import { updateQuotes } from '../quotes/update-quotes';
 import { persist, portfolioData } from './save-lane';
 
@@ -36,7 +36,7 @@ export async function refreshSavedList(
     state.portfolio !== null &&
     portfolioData(state.portfolio) === submitted;
   try {
-    const summary = await bridge.invoke<LocalSummary>('analyze_holdings', { holdings });
+    const summary = await bridge.invoke('analyze_holdings', { holdings });
     if (!current()) return;
     state.localSummary = summary;
     renderWorkspace(app);
@@ -54,7 +54,7 @@ export async function refreshSavedList(
     state.localSummary = null;
     submitted = portfolioData(state.portfolio!);
     renderWorkspace(app);
-    const priced = await bridge.invoke<LocalSummary>('analyze_holdings', { holdings });
+    const priced = await bridge.invoke('analyze_holdings', { holdings });
     if (!current()) return;
     state.localSummary = priced;
     renderWorkspace(app);

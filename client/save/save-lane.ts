@@ -73,7 +73,7 @@ async function drainSaves(app: App, lane: SaveLane): Promise<void> {
       const submitted = portfolioData(state.portfolio!);
       // The request carries a copy, so edits made while it is out do not reach it.
       const lists = JSON.parse(submitted) as SavedLists;
-      const saved = await app.bridge.invoke<Portfolio>('save_portfolio', {
+      const saved = await app.bridge.invoke('save_portfolio', {
         token: lane.token,
         payload: { holdings: lists.holdings, cash_balances: lists.cash_balances, snapshot_source: CLIENT_TAG },
       });

@@ -2,16 +2,18 @@
 // Commands given an automatic answer resolve at once.
 
 import type { Bridge } from '../bridge';
+import type { CommandArgs, CommandName, CommandResult, InvokeArgs } from '../commands';
 
 export interface BridgeCall {
-  readonly name: string;
+  readonly name: CommandName;
   readonly args: Record<string, unknown>;
   settled: boolean;
   resolve(value: unknown): void;
   reject(text: string): void;
 }
 
-type AutoAnswer = (args: Record<string, unknown>) => unknown;
+/** An automatic answer; tests may answer with partial records, so the result is not checked. */
+type AutoAnswer<K extends CommandName> = (args: CommandArgs<K>) => CommandResult<K> | unknown;
 
 export class FakeBridge implements Bridge {
   readonly calls: BridgeCall[] = [];
@@ -19,24 +21,25 @@ export class FakeBridge implements Bridge {
   readonly events: string[] = [];
   openFailure: string | null = null;
   private deepLinkHandler: ((urls: string[]) => void) | null = null;
-  private readonly automatic = new Map<string, AutoAnswer>();
+  private readonly automatic = new Map<CommandName, AutoAnswer<never>>();
 
   /** Answers every later call of `name` at once; a thrown text becomes the failure. */
-  auto(name: string, answer: AutoAnswer): this {
-    this.automatic.set(name, answer);
+  auto<K extends CommandName>(name: K, answer: AutoAnswer<K>): this {
+    this.automatic.set(name, answer as AutoAnswer<never>);
     return this;
   }
 
-  invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  invoke<K extends CommandName>(name: K, ...argList: InvokeArgs<K>): Promise<CommandResult<K>> {
     this.events.push(`invoke:${name}`);
-    return new Promise<T>((resolve, reject) => {
+    const args = (argList[0] ?? {}) as Record<string, unknown>;
+    return new Promise<CommandResult<K>>((resolve, reject) => {
       const call: BridgeCall = {
         name,
         args,
         settled: false,
         resolve: (value) => {
           call.settled = true;
-          resolve(value as T);
+          resolve(value as CommandResult<K>);
         },
         reject: (text) => {
           call.settled = true;
@@ -47,7 +50,7 @@ export class FakeBridge implements Bridge {
       const answer = this.automatic.get(name);
       if (answer) {
         try {
-          call.resolve(answer(args));
+          call.resolve(answer(args as never));
         } catch (failure) {
           call.reject(String(failure));
         }
@@ -74,28 +77,28 @@ export class FakeBridge implements Bridge {
     this.deepLinkHandler(urls);
   }
 
-  callsOf(name: string): BridgeCall[] {
+  callsOf(name: CommandName): BridgeCall[] {
     return this.calls.filter((call) => call.name === name);
   }
 
-  pending(name?: string): BridgeCall[] {
+  pending(name?: CommandName): BridgeCall[] {
     return this.calls.filter((call) => !call.settled && (name === undefined || call.name === name));
   }
 
   /** The oldest unanswered call of `name`. */
-  next(name: string): BridgeCall {
+  next(name: CommandName): BridgeCall {
     const call = this.pending(name)[0];
     if (!call) throw new Error(`no pending ${name} call`);
     return call;
   }
 
-  answer(name: string, value: unknown): BridgeCall {
+  answer(name: CommandName, value: unknown): BridgeCall {
     const call = this.next(name);
     call.resolve(value);
     return call;
   }
 
-  fail(name: string, text: string): BridgeCall {
+  fail(name: CommandName, text: string): BridgeCall {
     const call = this.next(name);
     call.reject(text);
     return call;

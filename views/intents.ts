@@ -1,0 +1,69 @@
+// What the views may ask for. Views receive the state and these functions and never import
+// flows; client/ builds the intents and wires them to its flows. Rows are named by record id,
+// so an action reaches the record its row shows even when the list changed under the grid.
+
+import type { ActiveTab, HoldingViewMode, PerformanceRange } from '../client/records';
+import type { AppState, Controller } from '../client/state';
+
+/** The grid settings that live for the process: sorts, column widths and running deletions. */
+export type GridSettings = Pick<
+  Controller,
+  | 'holdingsSort'
+  | 'balancesSort'
+  | 'holdingWidths'
+  | 'combinedHoldingWidths'
+  | 'balanceWidths'
+  | 'deletingHoldingIds'
+  | 'deletingBalanceIds'
+>;
+
+/** Everything a workspace render reads. */
+export interface WorkspaceModel {
+  readonly state: AppState;
+  readonly grid: GridSettings;
+}
+
+/** The local keys under which the grids keep their column widths. */
+export type WidthsKey =
+  | 'tarnvelle-holding-widths'
+  | 'tarnvelle-combined-holding-widths'
+  | 'tarnvelle-balance-widths';
+
+export interface EditorOpeners {
+  addHolding(): void;
+  /** Opens the holding editor on the holding with this id. */
+  editHolding(id: string): void;
+  addBalance(): void;
+  /** Opens the balance editor on the cash balance with this id. */
+  editBalance(id: string): void;
+  addCustomBrokerage(): void;
+  addTransaction(): void;
+}
+
+export interface WorkspaceIntents extends EditorOpeners {
+  selectTab(tab: ActiveTab): void;
+  /** Flips the active tab's statistics and renders; the view keeps scroll and focus. */
+  toggleStatistics(): void;
+  dismissError(): void;
+  signOut(): void;
+  chooseReportingCurrency(code: string): void;
+  chooseLanguage(code: string): void;
+  /** Deletes the holding with this id after confirmation; the row returns on failure. */
+  deleteHolding(id: string): void;
+  deleteBalance(id: string): void;
+  refreshPrices(): void;
+  /** Stores the mode, clears a broker sort for the combined view and rebuilds the grid. */
+  setHoldingViewMode(mode: HoldingViewMode): void;
+  storeColumnWidths(key: WidthsKey, widths: readonly number[]): void;
+  selectRange(range: PerformanceRange): void;
+}
+
+export interface LoginIntents {
+  emailChanged(value: string): void;
+  /** The code field's content; the view has already kept only its digits. */
+  codeChanged(digits: string): void;
+  sendCode(): void;
+  verifyCode(): void;
+  resendCode(): void;
+  startGoogle(): void;
+}

@@ -1,0 +1,25 @@
+// The editors' view of the application: the live state and the flows their dialogs hand
+// their results to.
+
+import type { App } from '../app';
+import { lookupClassification } from '../quotes/classification';
+import { createTransaction } from '../transactions/create-transaction';
+import type { EditorContext } from '../../views/editors/editor-context';
+import { createBrokerage, deleteBalanceById, deleteHoldingById, saveBalance, saveHolding } from './record-edits';
+
+export function editorContext(app: App): EditorContext {
+  return {
+    state: app.state,
+    actions: {
+      saveHolding: (token, fields) => saveHolding(app, token, fields),
+      deleteHolding: (token, id) => deleteHoldingById(app, token, id),
+      saveBalance: (token, fields) => saveBalance(app, token, fields),
+      deleteBalance: (token, id) => deleteBalanceById(app, token, id),
+      createBrokerage: (token, name) => createBrokerage(app, token, name),
+      createTransaction: (token, payload) => createTransaction(app, token, payload),
+      classify: (ticker, market) => lookupClassification(app, ticker, market),
+      newId: () => crypto.randomUUID(),
+      now: () => app.clock.now(),
+    },
+  };
+}

@@ -6,7 +6,7 @@ import { hasSession, renderWorkspace, type App } from '../app';
 import { nameCollator } from '../i18n/collate';
 import { locale } from '../i18n/locale';
 import { text } from '../i18n/text';
-import type { BrokerageOption, CashBalance, Holding } from '../records';
+import type { CashBalance, Holding } from '../records';
 import { saveEditor } from '../save/save-lane';
 import { isDuplicateBalance, isDuplicateHolding, type BalanceFields, type HoldingFields } from '../../views/editors/record-forms';
 
@@ -62,7 +62,7 @@ export async function deleteBalanceById(app: App, token: string, id: string): Pr
 export async function createBrokerage(app: App, token: string, name: string): Promise<void> {
   const { state } = app;
   if (!hasSession(state, token)) failWith(app, 'sessionChanged');
-  const created = await app.bridge.invoke<BrokerageOption>('create_brokerage', { token, name });
+  const created = await app.bridge.invoke('create_brokerage', { token, name });
   if (!hasSession(state, token)) failWith(app, 'sessionChanged');
   if (!state.brokerages.some((option) => option.id === created.id)) {
     const collator = nameCollator(locale(state));

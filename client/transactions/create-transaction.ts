@@ -6,7 +6,7 @@ import { hasSession, renderWorkspace, type App } from '../app';
 import { errorMessage, joinFailures } from '../errors';
 import { text } from '../i18n/text';
 import { loadPerformance } from '../performance/performance';
-import type { LocalSummary, Portfolio, TransactionCreateInput, TransactionRecord } from '../records';
+import type { TransactionCreateInput } from '../records';
 
 export async function createTransaction(app: App, token: string, payload: TransactionCreateInput): Promise<void> {
   const { state, control } = app;
@@ -19,15 +19,15 @@ export async function createTransaction(app: App, token: string, payload: Transa
 
   state.transactionSaving = true;
   try {
-    const created = await app.bridge.invoke<TransactionRecord>('create_transaction', { token, payload });
+    const created = await app.bridge.invoke('create_transaction', { token, payload });
     if (!hasSession(state, token)) return;
     if (!state.transactions.some((record) => record.id === created.id)) {
       state.transactions = [...state.transactions, created];
     }
 
     const [transactions, portfolio] = await Promise.allSettled([
-      app.bridge.invoke<TransactionRecord[]>('get_transactions', { token }),
-      app.bridge.invoke<Portfolio>('get_portfolio', { token }),
+      app.bridge.invoke('get_transactions', { token }),
+      app.bridge.invoke('get_portfolio', { token }),
     ]);
     if (!hasSession(state, token)) return;
 
@@ -37,7 +37,7 @@ export async function createTransaction(app: App, token: string, payload: Transa
     if (portfolio.status === 'fulfilled') {
       state.portfolio = portfolio.value;
       try {
-        const summary = await app.bridge.invoke<LocalSummary>('analyze_holdings', { holdings: portfolio.value.holdings });
+        const summary = await app.bridge.invoke('analyze_holdings', { holdings: portfolio.value.holdings });
         if (!hasSession(state, token)) return;
         state.localSummary = summary;
       } catch (failure) {

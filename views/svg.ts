@@ -10,6 +10,8 @@ export interface Shape {
   readonly attributes: Attributes;
   /** Nested shapes, for groups. */
   readonly children?: readonly Shape[];
+  /** Text content (labels, titles), added as a text node. */
+  readonly text?: string;
 }
 
 /** An SVG element with attributes and children. */
@@ -25,7 +27,7 @@ export function s<K extends keyof SVGElementTagNameMap>(
 }
 
 export function drawShape(shape: Shape): SVGElement {
-  return s(shape.tag, shape.attributes, ...(shape.children ?? []).map(drawShape));
+  return s(shape.tag, shape.attributes, ...(shape.children ?? []).map(drawShape), shape.text);
 }
 
 /** An `<svg>` of the given view box holding the shapes. */

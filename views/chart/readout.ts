@@ -1,0 +1,45 @@
+// The rows of the read-out box: the date, the two values and the marker's first transactions.
+
+import type { TransactionRecord } from '../../client/records';
+import type { TrendReading } from './model';
+
+export type ReadoutRowKind = 'date' | 'value' | 'buy' | 'sell';
+
+export interface ReadoutRow {
+  readonly kind: ReadoutRowKind;
+  readonly text: string;
+}
+
+export interface ReadoutTexts {
+  readonly myAccount: string;
+  readonly buy: string;
+  readonly sell: string;
+  date(time: number): string;
+  percent(value: number): string;
+  quantity(value: number): string;
+  price(value: number, currency: string): string;
+}
+
+const SHOWN_TRANSACTIONS = 4;
+
+function transactionRow(transaction: TransactionRecord, texts: ReadoutTexts): ReadoutRow {
+  const kind = transaction.transaction_type === 'SELL' ? 'sell' : 'buy';
+  const word = kind === 'sell' ? texts.sell : texts.buy;
+  return {
+    kind,
+    text: `${word} ${transaction.code} · ${texts.quantity(transaction.quantity)} @ ${texts.price(
+      transaction.price,
+      transaction.currency,
+    )}`,
+  };
+}
+
+export function readoutRows(reading: TrendReading, texts: ReadoutTexts): ReadoutRow[] {
+  const rows: ReadoutRow[] = [{ kind: 'date', text: texts.date(reading.time) }];
+  if (reading.account) rows.push({ kind: 'value', text: `${texts.myAccount}: ${texts.percent(reading.account.value)}` });
+  if (reading.spx) rows.push({ kind: 'value', text: `SPX: ${texts.percent(reading.spx.value)}` });
+  for (const transaction of reading.marker?.transactions.slice(0, SHOWN_TRANSACTIONS) ?? []) {
+    rows.push(transactionRow(transaction, texts));
+  }
+  return rows;
+}

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { CommandName } from '../commands';
-import type { BrokerageOption, CurrencyOption, LocalSummary, Portfolio } from '../records';
+import type { BrokerageOption, CurrencyOption, Holding, LocalSummary, Portfolio } from '../records';
+import { saveEditor } from '../save/save-lane';
 import { flush, type FakeBridge } from '../testing/fake-bridge';
 import { createTestApp, holding, portfolio, session } from '../testing/test-app';
 import { loadAccount } from './load-account';
@@ -164,5 +165,68 @@ describe('loadAccount', () => {
     await loading;
     expect(app.state).toMatchObject({ session: null, portfolio: null, localSummary: null, busy: false });
     expect(test.views.drawn.at(-1)).toBe('login');
+  });
+});
+
+describe('quotes arriving after an editor save', () => {
+  it('land in the saved portfolio that is shown, and one save sends them', async () => {
+    const test = signedIn();
+    const { app, bridge, clock } = test;
+    const loading = loadAccount(app);
+    answerReads(bridge, portfolio([holding('h1', 'AAPL'), holding('h2', 'MSFT')]));
+    await flush();
+    bridge.answer('analyze_holdings', SUMMARY);
+    await flush();
+    expect(bridge.pending('fetch_stock_quote')).toHaveLength(2);
+
+    // An editor save completes while the quotes are out: the service's answer replaces the portfolio.
+    app.state.portfolio!.holdings[0]!.note = 'edited';
+    const editorSave = saveEditor(app, 'token-a');
+    const firstSave = bridge.next('save_portfolio');
+    firstSave.resolve(JSON.parse(JSON.stringify(firstSave.args.payload)));
+    await editorSave;
+    clock.runTimers();
+    await flush();
+    bridge.answer('analyze_holdings', SUMMARY);
+    await flush();
+
+    bridge.answer('fetch_stock_quote', { price: 99 });
+    bridge.answer('fetch_stock_quote', { price: 77 });
+    await flush();
+    const priced = bridge.next('analyze_holdings');
+    expect((priced.args.holdings as Holding[]).map((row) => row.current_price)).toEqual([99, 77]);
+    priced.resolve(SUMMARY);
+    await flush();
+
+    const saves = bridge.callsOf('save_portfolio');
+    expect(saves).toHaveLength(2);
+    const payload = saves[1]!.args.payload as { holdings: Holding[] };
+    expect(payload.holdings.map((row) => [row.current_price, row.note])).toEqual([
+      [99, 'edited'],
+      [77, ''],
+    ]);
+    saves[1]!.resolve(JSON.parse(JSON.stringify(payload)));
+    await loading;
+    expect(app.state.portfolio!.holdings.map((row) => row.current_price)).toEqual([99, 77]);
+    expect(bridge.pending('save_portfolio')).toHaveLength(0);
+  });
+
+  it('skip a holding the save removed', async () => {
+    const test = signedIn();
+    const { app, bridge } = test;
+    const loading = loadAccount(app);
+    answerReads(bridge, portfolio([holding('h1', 'AAPL'), holding('h2', 'MSFT')]));
+    await flush();
+    bridge.answer('analyze_holdings', SUMMARY);
+    await flush();
+    app.state.portfolio = portfolio([holding('h2', 'MSFT')]);
+    bridge.answer('fetch_stock_quote', { price: 99 });
+    bridge.fail('fetch_stock_quote', 'No quote.');
+    await flush();
+    expect(app.state.portfolio.holdings.map((row) => row.current_price)).toEqual([10]);
+    bridge.answer('analyze_holdings', SUMMARY);
+    await loading;
+    expect(app.state.error).toBe('MSFT: No quote.');
+    expect(bridge.callsOf('save_portfolio')).toHaveLength(0);
   });
 });

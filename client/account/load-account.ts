@@ -6,7 +6,7 @@ import { errorMessage, joinFailures } from '../errors';
 import { nameCollator } from '../i18n/collate';
 import { locale } from '../i18n/locale';
 import { loadPerformance } from '../performance/performance';
-import { updateQuotes } from '../quotes/update-quotes';
+import { shownHolding, updateQuotes } from '../quotes/update-quotes';
 import type {
   BrokerageOption,
   CurrencyOption,
@@ -87,9 +87,11 @@ export async function loadAccount(app: App): Promise<void> {
     renderWorkspace(app);
     void loadPerformance(app, state.performanceRange);
 
-    const quotes = await updateQuotes(app, portfolio.holdings, token, current);
-    if (!current()) return;
-    const priced = await bridge.invoke('analyze_holdings', { holdings: portfolio.holdings });
+    // Quotes land in the holdings shown when they arrive: an editor save meanwhile replaces
+    // the portfolio, and the replaced records are neither shown nor saved any more.
+    const quotes = await updateQuotes(app, [...portfolio.holdings], token, current, shownHolding(app));
+    if (!current() || !state.portfolio) return;
+    const priced = await bridge.invoke('analyze_holdings', { holdings: state.portfolio.holdings });
     if (!current()) return;
     state.localSummary = priced;
     state.error = joinFailures([...catalogueFailures, ...quotes.failures]);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { CurrencyOption } from '../records';
 import { roundShortestDecimal } from './decimal';
-import { gainClass, localMoney, money, number, percent, ratio, type FormatSettings } from './format';
+import { MISSING_VALUE, gainClass, localMoney, money, number, percent, ratio, type FormatSettings } from './format';
 
 function currency(code: string, fx_to_usd: number): CurrencyOption {
   return { code, name: code, symbol: '', flag: '', fx_to_usd };
@@ -103,7 +103,25 @@ describe('ratio and gainClass', () => {
     [0.01, 'positive'],
     [-0.01, 'negative'],
     [Number.NaN, 'negative'],
-  ])('gainClass(%d) is %s', (value, expected) => {
+    [null, 'negative'],
+    [undefined, 'negative'],
+    ['5', 'negative'],
+  ])('gainClass(%s) is %s', (value, expected) => {
     expect(gainClass(value)).toBe(expected);
+  });
+});
+
+describe('missing numbers', () => {
+  // The host writes non-finite numbers as null; a record may also lack the member.
+  const format = settings('en-US');
+  it.each([null, undefined, Number.NaN, Number.POSITIVE_INFINITY])('%s shows the dash in every formatter', (value) => {
+    expect(money(format, value)).toBe(MISSING_VALUE);
+    expect(money(format, value, true)).toBe(MISSING_VALUE);
+    expect(localMoney(format, value, 'USD')).toBe(MISSING_VALUE);
+    expect(number(format, value)).toBe(MISSING_VALUE);
+    expect(percent(value)).toBe(MISSING_VALUE);
+    expect(percent(value, true)).toBe(MISSING_VALUE);
+    expect(ratio(value, 100)).toBe(0);
+    expect(ratio(5, value)).toBe(0);
   });
 });

@@ -10,6 +10,15 @@ export interface FormatSettings extends LocaleSettings {
 }
 
 const MIN_RATE = 0.000000001;
+
+/** What every formatter shows for a missing or non-finite number (the host sends those as null). */
+export const MISSING_VALUE = '—';
+
+export type MaybeNumber = number | null | undefined;
+
+function finite(value: MaybeNumber): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
 const formatters = new Map<string, Intl.NumberFormat | null>();
 
 function cached(key: string, make: () => Intl.NumberFormat): Intl.NumberFormat | null {
@@ -63,7 +72,8 @@ function reportingOption(settings: FormatSettings): { code: string; fx_to_usd: n
 }
 
 /** A US-dollar amount shown in the reporting currency. */
-export function money(settings: FormatSettings, usd: number, signed = false): string {
+export function money(settings: FormatSettings, usd: MaybeNumber, signed = false): string {
+  if (!finite(usd)) return MISSING_VALUE;
   const currency = reportingOption(settings);
   const converted = usd / Math.max(currency.fx_to_usd, MIN_RATE);
   const shown = currencyAmount(locale(settings), converted, currency.code, 2);
@@ -71,24 +81,29 @@ export function money(settings: FormatSettings, usd: number, signed = false): st
 }
 
 /** An amount in its own currency, without conversion. */
-export function localMoney(settings: LocaleSettings, value: number, currency: string): string {
+export function localMoney(settings: LocaleSettings, value: MaybeNumber, currency: string): string {
+  if (!finite(value)) return MISSING_VALUE;
   return currencyAmount(locale(settings), value, currency, 3);
 }
 
-export function number(settings: LocaleSettings, value: number): string {
+export function number(settings: LocaleSettings, value: MaybeNumber): string {
+  if (!finite(value)) return MISSING_VALUE;
   return formatNumber(locale(settings), value, 4);
 }
 
 /** Two decimals rounded from the exact binary value, "." as the mark whatever the locale. */
-export function percent(value: number, signed = false): string {
+export function percent(value: MaybeNumber, signed = false): string {
+  if (!finite(value)) return MISSING_VALUE;
   const shown = `${value.toFixed(2)}%`;
   return signed && value > 0 ? `+${shown}` : shown;
 }
 
-export function ratio(value: number, total: number): number {
-  return total > 0 ? (value / total) * 100 : 0;
+/** The share of value in total, in percent; 0 when the total is not positive or a side is missing. */
+export function ratio(value: MaybeNumber, total: MaybeNumber): number {
+  return finite(value) && finite(total) && total > 0 ? (value / total) * 100 : 0;
 }
 
-export function gainClass(value: number): 'positive' | 'negative' {
-  return value >= 0 ? 'positive' : 'negative';
+/** Zero and above is a gain; anything below zero or not a number is not. */
+export function gainClass(value: unknown): 'positive' | 'negative' {
+  return typeof value === 'number' && value >= 0 ? 'positive' : 'negative';
 }

@@ -125,6 +125,27 @@ describe('refreshPrices', () => {
     expect(test.bridge.calls).toHaveLength(0);
   });
 
+  it('writes quotes into the portfolio shown when they arrive', async () => {
+    const test = signedInApp([holding('h1', 'AAPL'), holding('h2', 'MSFT')]);
+    const { app, bridge } = test;
+    const refresh = refreshPrices(app);
+    // A save's answer replaced the portfolio (and dropped h1) while the quotes were out.
+    app.state.portfolio = { holdings: [holding('h2', 'MSFT', { note: 'saved' })], cash_balances: [] };
+    bridge.answer('fetch_stock_quote', { price: 99 });
+    bridge.answer('fetch_stock_quote', { price: 77 });
+    await flush();
+    const analysed = bridge.next('analyze_holdings');
+    expect((analysed.args.holdings as Holding[]).map((row) => [row.id, row.current_price, row.note])).toEqual([
+      ['h2', 77, 'saved'],
+    ]);
+    analysed.resolve(SUMMARY);
+    await flush();
+    const payload = bridge.next('save_portfolio').args.payload as { holdings: Holding[] };
+    expect(payload.holdings.map((row) => row.current_price)).toEqual([77]);
+    bridge.answer('save_portfolio', { holdings: payload.holdings, cash_balances: [] });
+    await refresh;
+  });
+
   it('shows and passes on a failed analysis', async () => {
     const test = signedInApp([holding('h1', 'AAPL')]);
     const refresh = refreshPrices(test.app);

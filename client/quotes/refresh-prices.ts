@@ -5,7 +5,7 @@ import { hasSession, render, type App } from '../app';
 import { errorMessage, joinFailures } from '../errors';
 import { text } from '../i18n/text';
 import { persist } from '../save/save-lane';
-import { updateQuotes } from './update-quotes';
+import { shownHolding, updateQuotes } from './update-quotes';
 
 export async function refreshPrices(app: App): Promise<void> {
   const { state, control } = app;
@@ -16,7 +16,8 @@ export async function refreshPrices(app: App): Promise<void> {
   state.status = `${text('refreshing', state.language)} 0/${state.portfolio.holdings.length}`;
   render(app);
   try {
-    const quotes = await updateQuotes(app, state.portfolio.holdings, token);
+    // Quotes land in the holdings shown when they arrive: a save meanwhile replaces the list.
+    const quotes = await updateQuotes(app, [...state.portfolio.holdings], token, undefined, shownHolding(app));
     if (!hasSession(state, token) || !state.portfolio) return;
     state.error = joinFailures(quotes.failures);
     const summary = await app.bridge.invoke('analyze_holdings', { holdings: state.portfolio.holdings });

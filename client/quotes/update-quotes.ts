@@ -31,15 +31,34 @@ export function applyQuote(row: Holding, quote: StockQuote | null | undefined, i
   row.market_value_usd = price * (row.quantity ?? 0) * (row.fx_to_usd ?? 1);
 }
 
+/** Where a quote for `row` lands: the row itself, or undefined to drop the quote. */
+export type QuoteTarget = (row: Holding) => Holding | undefined;
+
 /**
- * Fetches quotes for `rows` (six at a time) and writes them into the rows while `current`
- * holds; by default while the session of `token` is still signed in. Never fails.
+ * The holding of the shown portfolio that `row` stands for: the one with the same id, or the
+ * row itself while it is still listed. A save may have replaced the portfolio since the rows
+ * were taken; a holding that has gone meanwhile gets nothing.
+ */
+export function shownHolding(app: App): QuoteTarget {
+  return (row) => {
+    const holdings = app.state.portfolio?.holdings;
+    if (!holdings) return undefined;
+    if (typeof row.id === 'string' && row.id !== '') return holdings.find((holding) => holding.id === row.id);
+    return holdings.includes(row) ? row : undefined;
+  };
+}
+
+/**
+ * Fetches quotes for `rows` (six at a time) and writes each into the holding `target` gives
+ * for its row (by default the row itself) while `current` holds; by default while the session
+ * of `token` is still signed in. Never fails.
  */
 export async function updateQuotes(
   app: App,
   rows: readonly Holding[],
   token: string,
   current: () => boolean = () => hasSession(app.state, token),
+  target: QuoteTarget = (row) => row,
 ): Promise<QuoteResult> {
   const result: QuoteResult = { updated: 0, failures: [] };
   const work = rows.filter((row) => typeof row.code === 'string' && row.code.trim() !== '');
@@ -51,10 +70,12 @@ export async function updateQuotes(
         market: row.market,
       });
       if (!current()) return;
-      applyQuote(row, quote, text('invalidQuote', app.state.language));
+      const holding = target(row);
+      if (!holding) return;
+      applyQuote(holding, quote, text('invalidQuote', app.state.language));
       result.updated += 1;
     } catch (failure) {
-      if (current()) result.failures.push(`${row.code}: ${errorMessage(failure)}`);
+      if (current() && target(row)) result.failures.push(`${row.code}: ${errorMessage(failure)}`);
     }
   });
   return result;

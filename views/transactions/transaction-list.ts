@@ -43,18 +43,9 @@ const COLUMNS = [
   ['tradeReason', ''],
 ] as const;
 
-function finite(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
-}
-
-const DASH = '—';
-
 function row(state: ListState, record: TransactionRecord): HTMLTableRowElement {
   const language = state.language;
   const buy = record.transaction_type === 'BUY';
-  const quantity = finite(record.quantity);
-  const price = finite(record.price);
-  const commission = finite(record.commission);
   const currency = String(record.currency ?? '');
   const reason = String(record.reason ?? '');
   return h(
@@ -64,9 +55,9 @@ function row(state: ListState, record: TransactionRecord): HTMLTableRowElement {
     h('td', {}, String(record.market ?? '')),
     h('td', { class: 'transaction-ticker' }, String(record.code ?? '')),
     h('td', { class: buy ? 'transaction-buy' : 'transaction-sell' }, text(buy ? 'buy' : 'sell', language)),
-    h('td', { class: 'number' }, quantity === null ? DASH : number(state, quantity)),
-    h('td', { class: 'number' }, price === null ? DASH : localMoney(state, price, currency)),
-    h('td', { class: 'number' }, commission === null ? DASH : localMoney(state, commission, currency)),
+    h('td', { class: 'number' }, number(state, record.quantity)),
+    h('td', { class: 'number' }, localMoney(state, record.price, currency)),
+    h('td', { class: 'number' }, localMoney(state, record.commission, currency)),
     h('td', {}, tradeTimeText(typeof record.traded_at === 'string' ? record.traded_at : '', locale(state))),
     h('td', { title: reason || null }, reason),
   );

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "server/reply.h"
+#include "server/routes.h"
 
 namespace tarnvelle::server {
 
@@ -18,23 +19,6 @@ void send(httplib::Response& res, const Reply& reply) {
   for (const auto& [name, value] : reply.headers) res.set_header(name, value);
   if (reply.status != 204) res.set_content(reply.body, reply.content_type.c_str());
   res.set_header("Cache-Control", "no-store");
-}
-
-std::string param(const httplib::Request& req, const char* name) {
-  return req.has_param(name) ? req.get_param_value(name) : std::string();
-}
-
-std::string default_error_text(int status) {
-  switch (status) {
-    case 400: return "The request is not valid.";
-    case 401: return "Sign in to continue.";
-    case 404: return "There is nothing at this address.";
-    case 405: return "This method is not allowed here.";
-    case 413: return "The request is too large.";
-    case 414: return "The request address is too long.";
-    case 429: return "Too many requests. Try again later.";
-    default: return "The request failed.";
-  }
 }
 
 }  // namespace
@@ -104,7 +88,7 @@ void HttpServer::install_routes() {
   Api& api = api_;
 
   // Every failure carries a JSON error body, including the ones the library makes itself
-  // (unknown address, oversized body).
+  // (oversized body, malformed request).
   httplib::Server::HandlerWithResponse on_error = [](const httplib::Request&,
                                                      httplib::Response& res) {
     if (res.body.empty()) send(res, error_reply(res.status, default_error_text(res.status)));
@@ -115,83 +99,22 @@ void HttpServer::install_routes() {
     send(res, internal_error("a request handler failed"));
   });
 
-  auto open = [&s](const char* method, const char* path, auto handler) {
-    auto wrapped = [handler](const httplib::Request& req, httplib::Response& res) {
-      send(res, handler(req));
-    };
-    if (std::string_view(method) == "GET") s.Get(path, wrapped);
-    else if (std::string_view(method) == "POST") s.Post(path, wrapped);
-    else s.Put(path, wrapped);
+  // Every address goes to the route table, which answers unknown ones itself.
+  auto handler = [&api](const httplib::Request& req, httplib::Response& res) {
+    Request request;
+    request.method = req.method;
+    request.target = req.target;
+    request.body = req.body;
+    request.client_address = req.remote_addr;
+    for (const auto& [name, value] : req.headers) request.headers.emplace_back(name, value);
+    send(res, dispatch(api, request));
   };
-  // Routes that need a signed-in user: the bearer token is checked before anything else.
-  auto guarded = [&s, &api](const char* method, const char* path, auto handler) {
-    auto wrapped = [&api, handler](const httplib::Request& req, httplib::Response& res) {
-      Reply refusal;
-      auto user = api.authenticate(req.get_header_value("Authorization"), refusal);
-      send(res, user ? handler(req, *user) : refusal);
-    };
-    if (std::string_view(method) == "GET") s.Get(path, wrapped);
-    else if (std::string_view(method) == "POST") s.Post(path, wrapped);
-    else s.Put(path, wrapped);
-  };
-
-  open("GET", "/v1/health", [&api](const httplib::Request&) { return api.health(); });
-  open("POST", "/v1/auth/email/start",
-       [&api](const httplib::Request& req) { return api.start_email(req.body); });
-  open("POST", "/v1/auth/email/code",
-       [&api](const httplib::Request& req) { return api.verify_email(req.body); });
-  open("POST", "/v1/auth/native/exchange",
-       [&api](const httplib::Request& req) { return api.exchange(req.body); });
-  open("GET", "/v1/auth/google/start", [&api](const httplib::Request& req) {
-    return api.browser_start(param(req, "redirect_uri"), param(req, "code_challenge"),
-                             param(req, "code_challenge_method"));
-  });
-  open("POST", "/v1/auth/google/complete", [&api](const httplib::Request& req) {
-    std::map<std::string, std::string> form;
-    for (const char* name : {"state", "name", "email", "action"}) form[name] = param(req, name);
-    return api.browser_form(form);
-  });
-  open("POST", "/v1/auth/logout", [&api](const httplib::Request& req) {
-    return api.logout(req.get_header_value("Authorization"));
-  });
-
-  using User = store::User;
-  guarded("GET", "/v1/portfolio",
-          [&api](const httplib::Request&, const User& user) { return api.get_portfolio(user); });
-  guarded("PUT", "/v1/portfolio", [&api](const httplib::Request& req, const User& user) {
-    return api.put_portfolio(user, req.body);
-  });
-  guarded("GET", "/v1/currencies",
-          [&api](const httplib::Request&, const User&) { return api.get_currencies(); });
-  guarded("GET", "/v1/languages",
-          [&api](const httplib::Request&, const User&) { return api.get_languages(); });
-  guarded("GET", "/v1/brokerages",
-          [&api](const httplib::Request&, const User& user) { return api.get_brokerages(user); });
-  guarded("POST", "/v1/brokerages", [&api](const httplib::Request& req, const User& user) {
-    return api.create_brokerage(user, req.body);
-  });
-  guarded("GET", "/v1/gics-classifications",
-          [&api](const httplib::Request&, const User&) { return api.get_gics_classifications(); });
-  guarded("GET", "/v1/transactions",
-          [&api](const httplib::Request&, const User& user) { return api.get_transactions(user); });
-  guarded("POST", "/v1/transactions", [&api](const httplib::Request& req, const User& user) {
-    return api.create_transaction(user, req.body);
-  });
-  guarded("GET", "/v1/market/stock", [&api](const httplib::Request& req, const User&) {
-    return api.get_quote(param(req, "symbol"), param(req, "market"));
-  });
-  guarded("GET", "/v1/market/stock-classification", [&api](const httplib::Request& req, const User&) {
-    return api.get_classification(param(req, "symbol"), param(req, "market"));
-  });
-  guarded("GET", "/v1/analytics/performance-history",
-          [&api](const httplib::Request& req, const User& user) {
-            std::optional<std::string> from;
-            if (req.has_param("benchmark_from")) from = req.get_param_value("benchmark_from");
-            return api.get_performance_history(user, param(req, "since_revision"), from);
-          });
-  guarded("GET", "/v1/analytics/performance", [&api](const httplib::Request& req, const User& user) {
-    return api.get_performance(user, param(req, "from"));
-  });
+  s.Get(".*", handler);
+  s.Post(".*", handler);
+  s.Put(".*", handler);
+  s.Patch(".*", handler);
+  s.Delete(".*", handler);
+  s.Options(".*", handler);
 }
 
 }  // namespace tarnvelle::server

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { PortfolioPayload } from '../records';
 import { flush } from '../testing/fake-bridge';
-import { holding, signedInApp } from '../testing/test-app';
+import { holding, portfolio, session, signedInApp } from '../testing/test-app';
 import { deleteRow } from './delete-row';
 
 const agree = async () => true;
@@ -53,5 +53,17 @@ describe('deleteRow', () => {
     await deleteRow(test.app, 'cash_balances', 0, async () => false);
     expect(test.app.state.portfolio!.cash_balances).toHaveLength(1);
     expect(test.bridge.calls).toHaveLength(0);
+  });
+  it('touches nothing when the confirmation comes after another account signed in', async () => {
+    const test = signedInApp([holding('h1', 'A')]);
+    let answer: (agree: boolean) => void = () => undefined;
+    const deleting = deleteRow(test.app, 'holdings', 0, () => new Promise<boolean>((resolve) => (answer = resolve)));
+    await flush();
+    test.app.state.session = session('token-b', 'bob@example.com');
+    test.app.state.portfolio = portfolio([holding('b1', 'B')]);
+    answer(true);
+    await deleting;
+    expect(test.bridge.calls).toHaveLength(0);
+    expect(test.app.state.portfolio.holdings.map((row) => row.id)).toEqual(['b1']);
   });
 });

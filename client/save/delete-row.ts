@@ -31,10 +31,13 @@ export async function deleteRow(
   const id = row.id;
   const deleting = deletingSet(app, list);
   if (deleting.has(id)) return;
-  if (!(await confirm())) return;
-  if (!state.session || !state.portfolio) return;
-
+  // The row belongs to the session it was shown in: a confirmation that arrives after a
+  // sign-out or another sign-in must not delete from, or put the row back into, another
+  // account's lists.
   const token = state.session.access_token;
+  if (!(await confirm())) return;
+  if (!hasSession(state, token) || !state.portfolio) return;
+
   deleting.add(id);
   try {
     state.portfolio[list] = state.portfolio[list].filter((item) => item.id !== id) as Holding[] & CashBalance[];

@@ -45,6 +45,11 @@ describe('dayTime and timedSeries', () => {
     ['2023-02-29', Number.NaN],
     ['2024-13-01', Number.NaN],
     ['2024-1-01', Number.NaN],
+    ['0024-01-01', new Date(0).setUTCFullYear(24, 0, 1)],
+    ['2000-02-29', Date.UTC(2000, 1, 29)],
+    ['1900-02-29', Number.NaN],
+    ['2024-04-31', Number.NaN],
+    ['2024-00-10', Number.NaN],
     ['', Number.NaN],
   ])('%s', (date, expected) => {
     expect(dayTime(date)).toBe(expected);

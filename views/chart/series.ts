@@ -9,19 +9,31 @@ export interface TimedPoint {
   readonly time: number;
 }
 
-const DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
+function digits(text: string, from: number, count: number): number {
+  let value = 0;
+  for (let i = from; i < from + count; i += 1) {
+    const digit = text.charCodeAt(i) - 48;
+    if (digit < 0 || digit > 9) return Number.NaN;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+function daysInMonth(year: number, month: number): number {
+  if (month === 2) return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0 ? 29 : 28;
+  return month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
+}
 
 /** Midnight UTC of a year-month-day text, or NaN when it is not a calendar date. */
 export function dayTime(date: string): number {
-  const match = DAY.exec(date);
-  if (!match) return Number.NaN;
-  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
-  const time = Date.UTC(year, month - 1, day);
-  const check = new Date(time);
-  if (check.getUTCFullYear() !== year || check.getUTCMonth() !== month - 1 || check.getUTCDate() !== day) {
-    return Number.NaN;
-  }
-  return time;
+  // Read by hand: this runs for every point of both series on every render.
+  if (date.length !== 10 || date.charCodeAt(4) !== 45 || date.charCodeAt(7) !== 45) return Number.NaN;
+  const year = digits(date, 0, 4);
+  const month = digits(date, 5, 2);
+  const day = digits(date, 8, 2);
+  if (!(month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month))) return Number.NaN;
+  // setUTCFullYear, unlike Date.UTC, keeps the years 0 to 99 as they are.
+  return new Date(0).setUTCFullYear(year, month - 1, day);
 }
 
 /** Points with their times; a point whose date does not parse cannot be placed and is left out. */

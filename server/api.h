@@ -13,6 +13,7 @@
 
 #include "server/clock.h"
 #include "server/database.h"
+#include "server/limits.h"
 #include "server/mailer.h"
 #include "server/market_data.h"
 #include "server/reply.h"
@@ -20,44 +21,48 @@
 
 namespace tarnvelle::server {
 
+class OidcClient;
+
 inline constexpr std::string_view kCallbackUrl = "tarnvelle://oauth/callback";
 inline constexpr std::int64_t kEmailCodeSeconds = 10 * 60;
 inline constexpr std::int64_t kSignInCodeSeconds = 5 * 60;
 inline constexpr std::int64_t kBrowserStateSeconds = 15 * 60;
 inline constexpr std::int64_t kTokenSeconds = 90LL * 24 * 3600;
 inline constexpr std::int64_t kWrongTriesPerCode = 5;
-inline constexpr std::int64_t kCodesPerHour = 5;
+inline constexpr std::string_view kBadChallenge =
+    "The sign-in request needs a PKCE code challenge made with S256.";
 
-// Who signed in at the browser step, as an identity provider vouches for it.
+// Who signed in at the browser step, as the provider or the e-mailed link vouches for it.
 struct Identity {
   std::string email;
   std::string name;
 };
 
-class Api;
-
-// The seam for the browser sign-in: the local provider shows this service's own page;
-// an external provider would redirect to its site and later call Api::finish_browser.
-class IdentityProvider {
- public:
-  virtual ~IdentityProvider() = default;
-  virtual Reply begin(const std::string& state) = 0;
-};
-
 class Api {
  public:
   Api(Database& db, const MarketData& market, const Clock& clock, Mailer& mailer);
-  void set_identity_provider(std::unique_ptr<IdentityProvider> provider);
+  ~Api();
+  void set_limits(const Limits& limits) { limits_ = limits; }
+  const Limits& limits() const { return limits_; }
+  // Where browsers and e-mailed links reach this service ("http://127.0.0.1:8787").
+  void set_public_url(std::string url) { public_url_ = std::move(url); }
+  // With a provider the browser sign-in goes through it; without one the sign-in page
+  // e-mails a link to the address typed there.
+  void set_oidc(std::unique_ptr<OidcClient> oidc);
 
   // Sign-in: no bearer token.
-  Reply start_email(std::string_view body);
+  // `client` is the caller's address, for the limits on sign-in messages.
+  Reply start_email(std::string_view body, const std::string& client = "");
   Reply verify_email(std::string_view body);
   Reply exchange(std::string_view body);
   Reply browser_start(const std::string& redirect_uri, const std::string& challenge,
                       const std::string& method);
-  // The local sign-in page's form: action "continue" or "cancel".
-  Reply browser_form(const std::map<std::string, std::string>& form);
-  Reply finish_browser(const std::string& state, const Identity& identity);
+  // The sign-in page's form (no provider): action "continue" (the default) or "cancel".
+  Reply browser_form(const std::map<std::string, std::string>& form, const std::string& client = "");
+  // The provider's return with its code (or its error) and our state.
+  Reply browser_return(const std::map<std::string, std::string>& query);
+  // The e-mailed link opened in a browser: on to the app's callback address.
+  Reply browser_link(const std::string& code);
   Reply cancel_browser(const std::string& state);
 
   // Bearer checks: the user of an Authorization header, or the 401 reply.
@@ -91,6 +96,20 @@ class Api {
 
  private:
   Reply issue_session(const store::User& user);
+  // Why one more sign-in message to `email` from `client` would pass a limit, and the
+  // seconds until it would not; nothing when it may go. Call inside the write transaction.
+  struct MailRefusal {
+    std::string text;
+    std::int64_t retry_after = 0;
+  };
+  Result<std::optional<MailRefusal>> mail_limit(const std::string& email, const std::string& client,
+                                                std::int64_t now);
+  // Marks the browser state used and gives it; nothing when unknown, used or expired.
+  Result<std::optional<store::BrowserState>> take_browser_state(const std::string& state);
+  // A one-time code for the app bound to the browser sign-in's challenge, sent to the callback.
+  Reply browser_code_redirect(const std::string& challenge, const Identity& identity);
+  // A secret of one browser sign-in derived from its state (the provider's nonce and PKCE verifier).
+  Result<std::string> derived_secret(std::string_view label, const std::string& state);
   // The last Portfolio reply of each user with its revision: a read of an unchanged
   // portfolio (every change bumps the revision) is answered without valuing it again.
   std::optional<std::string> cached_reply(std::int64_t user_id, std::int64_t revision);
@@ -100,13 +119,12 @@ class Api {
   const MarketData& market_;
   const Clock& clock_;
   Mailer& mailer_;
-  std::unique_ptr<IdentityProvider> provider_;
+  Limits limits_;
+  std::string public_url_;
+  std::unique_ptr<OidcClient> oidc_;
   std::mutex replies_mutex_;
   std::map<std::int64_t, std::pair<std::int64_t, std::shared_ptr<const std::string>>> replies_;
 };
-
-// The local identity provider: a small page asking for a name and an e-mail address.
-std::unique_ptr<IdentityProvider> make_local_identity_provider();
 
 // Trimmed and lower-cased; empty when the text is not a plausible address.
 std::string normalize_email(std::string_view text);

@@ -7,22 +7,15 @@
 #include "server/api.h"
 #include "server/body.h"
 #include "server/crypto.h"
-#include "server/sign_in_page.h"
+#include "server/oidc.h"
 
 namespace tarnvelle::server {
 
 namespace {
 
-std::string form_value(const std::map<std::string, std::string>& form, const std::string& key) {
-  auto found = form.find(key);
-  return found == form.end() ? std::string() : found->second;
-}
-
 // Hash under which a random one-time value is stored.
 std::string stored_hash(std::string_view value) { return sha256_hex(value); }
 
-constexpr std::string_view kBadChallenge =
-    "The sign-in request needs a PKCE code challenge made with S256.";
 constexpr std::string_view kCodeExpired = "The code has expired. Request a new code.";
 constexpr std::string_view kTooManyTries = "Too many wrong codes. Request a new code.";
 constexpr std::string_view kVerifierMismatch = "The code verifier does not match this sign-in.";
@@ -48,11 +41,37 @@ std::string normalize_email(std::string_view text) {
 }
 
 Api::Api(Database& db, const MarketData& market, const Clock& clock, Mailer& mailer)
-    : db_(db), market_(market), clock_(clock), mailer_(mailer),
-      provider_(make_local_identity_provider()) {}
+    : db_(db), market_(market), clock_(clock), mailer_(mailer) {}
 
-void Api::set_identity_provider(std::unique_ptr<IdentityProvider> provider) {
-  provider_ = std::move(provider);
+Api::~Api() = default;
+
+void Api::set_oidc(std::unique_ptr<OidcClient> oidc) { oidc_ = std::move(oidc); }
+
+Result<std::optional<Api::MailRefusal>> Api::mail_limit(const std::string& email,
+                                                     const std::string& client, std::int64_t now) {
+  constexpr std::int64_t kWindow = 3600;
+  struct Check {
+    store::MailScope scope;
+    const std::string& key;
+    std::int64_t limit;
+    std::string_view text;
+  };
+  const Check checks[] = {
+      {store::MailScope::address, email, limits_.mails_per_address,
+       "Too many codes were requested for this address. Try again later."},
+      {store::MailScope::client, client, limits_.mails_per_client,
+       "Too many sign-in messages were requested from this computer. Try again later."},
+      {store::MailScope::overall, email, limits_.mails_overall,
+       "The service is sending too many sign-in messages. Try again later."},
+  };
+  for (const auto& check : checks) {
+    TRY_ASSIGN(oldest, store::nth_newest_mail(db_, check.scope, check.key, check.limit, now - kWindow));
+    if (!oldest) continue;
+    // Another message may go once the oldest of the counted ones leaves the hour.
+    const std::int64_t wait = std::max<std::int64_t>(1, *oldest + kWindow - now);
+    return std::optional<MailRefusal>{MailRefusal{std::string(check.text), wait}};
+  }
+  return std::optional<MailRefusal>{};
 }
 
 Reply Api::issue_session(const store::User& user) {
@@ -71,7 +90,7 @@ Reply Api::issue_session(const store::User& user) {
   return json_reply(out.take());
 }
 
-Reply Api::start_email(std::string_view body) {
+Reply Api::start_email(std::string_view body, const std::string& client) {
   // One parser per thread and call site: its buffers are reused instead of mapped anew.
   thread_local simdjson::dom::parser parser;
   auto object = parse_object_body(parser, body);
@@ -94,10 +113,15 @@ Reply Api::start_email(std::string_view body) {
     WriteTransaction transaction(db_);
     if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
     if (auto purged = store::purge_expired(db_, now); !purged) return internal_error(purged.error());
-    auto recent = store::count_email_codes_since(db_, email, now - 3600);
-    if (!recent) return internal_error(recent.error());
-    if (*recent >= kCodesPerHour) {
-      return error_reply(429, "Too many codes were requested for this address. Try again later.");
+    auto refusal = mail_limit(email, client, now);
+    if (!refusal) return internal_error(refusal.error());
+    if (*refusal) {
+      Reply reply = error_reply(429, (*refusal)->text);
+      reply.headers.emplace_back("Retry-After", std::to_string((*refusal)->retry_after));
+      return reply;
+    }
+    if (auto recorded = store::record_mail(db_, email, client, now); !recorded) {
+      return internal_error(recorded.error());
     }
     auto secret = store::server_secret(db_);
     if (!secret) return internal_error(secret.error());
@@ -204,79 +228,6 @@ Reply Api::exchange(std::string_view body) {
   return session;
 }
 
-Reply Api::browser_start(const std::string& redirect_uri, const std::string& challenge,
-                         const std::string& method) {
-  // Refusals are shown in the browser; nothing is redirected to an address not our own.
-  if (redirect_uri != kCallbackUrl) {
-    return message_page(400, "Sign-in refused", "The sign-in request names an unknown return address.");
-  }
-  if (method != "S256" || !is_valid_s256_challenge(challenge)) {
-    return message_page(400, "Sign-in refused", std::string(kBadChallenge));
-  }
-  const std::string state = random_token();
-  {
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    if (auto purged = store::purge_expired(db_, clock_.now_seconds()); !purged) {
-      return internal_error(purged.error());
-    }
-    auto stored = store::insert_browser_state(db_, stored_hash(state), challenge,
-                                              clock_.now_seconds() + kBrowserStateSeconds);
-    if (!stored) return internal_error(stored.error());
-  }
-  return provider_->begin(state);
-}
-
-Reply Api::browser_form(const std::map<std::string, std::string>& form) {
-  const std::string state = form_value(form, "state");
-  if (form_value(form, "action") == "cancel") return cancel_browser(state);
-  Identity identity{normalize_email(form_value(form, "email")), trim(form_value(form, "name"))};
-  std::string problem;
-  if (identity.name.empty() || identity.name.size() > 100) problem = "Enter your name.";
-  else if (identity.email.empty()) problem = "Enter a valid email address.";
-  if (!problem.empty()) {
-    // Show the form again with the same, still unused state.
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    auto found = store::find_browser_state(db_, stored_hash(state));
-    if (!found) return internal_error(found.error());
-    if (!*found || (*found)->used || clock_.now_seconds() >= (*found)->expires_at) {
-      return message_page(400, "Sign-in expired", "Start the sign-in again from Tarnvelle.");
-    }
-    return sign_in_page(state, form_value(form, "name"), form_value(form, "email"), problem);
-  }
-  return finish_browser(state, identity);
-}
-
-Reply Api::finish_browser(const std::string& state, const Identity& identity) {
-  const std::string code = random_token();
-  const std::int64_t now = clock_.now_seconds();
-  WriteTransaction transaction(db_);
-  if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
-  auto found = store::find_browser_state(db_, stored_hash(state));
-  if (!found) return internal_error(found.error());
-  auto used = store::use_browser_state(db_, stored_hash(state));
-  if (!used) return internal_error(used.error());
-  if (!*found || !*used || now >= (*found)->expires_at) {
-    return message_page(400, "Sign-in expired", "Start the sign-in again from Tarnvelle.");
-  }
-  store::SignInCode sign_in{identity.email, identity.name, (*found)->code_challenge, std::nullopt,
-                            now + kSignInCodeSeconds};
-  if (auto stored = store::insert_sign_in_code(db_, stored_hash(code), sign_in); !stored) {
-    return internal_error(stored.error());
-  }
-  if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
-  return callback_redirect("code=" + code);
-}
-
-Reply Api::cancel_browser(const std::string& state) {
-  WriteTransaction transaction(db_);
-  if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
-  auto used = store::use_browser_state(db_, stored_hash(state));
-  if (!used) return internal_error(used.error());
-  if (!*used) return message_page(400, "Sign-in expired", "Start the sign-in again from Tarnvelle.");
-  if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
-  return callback_redirect("error=access_denied&error_description=The+sign-in+was+cancelled.");
-}
-
 std::optional<store::User> Api::authenticate(const std::string& authorization, Reply& refusal) {
   constexpr std::string_view prefix = "Bearer ";
   if (authorization.size() <= prefix.size() || authorization.compare(0, prefix.size(), prefix) != 0) {
@@ -306,17 +257,6 @@ Reply Api::logout(const std::string& authorization) {
     return internal_error(removed.error());
   }
   return no_content();
-}
-
-namespace {
-class LocalIdentityProvider : public IdentityProvider {
- public:
-  Reply begin(const std::string& state) override { return sign_in_page(state, "", "", ""); }
-};
-}  // namespace
-
-std::unique_ptr<IdentityProvider> make_local_identity_provider() {
-  return std::make_unique<LocalIdentityProvider>();
 }
 
 }  // namespace tarnvelle::server

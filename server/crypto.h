@@ -3,6 +3,7 @@
 // as hashes or as values handed once to their owner.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ std::string random_token();
 std::string random_uuid();
 
 std::string base64url(std::string_view bytes);
+// Base64url without padding back to bytes; nullopt for any other character or a bad length.
+std::optional<std::string> base64url_decode(std::string_view text);
 std::string hex(std::string_view bytes);
 std::string sha256(std::string_view data);  // raw 32 bytes
 std::string sha256_hex(std::string_view data);

@@ -98,6 +98,34 @@ Result<store::Transaction> read_transaction(json::Object object) {
   return t;
 }
 
+std::string with_separators(std::int64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+// A save with more rows than the limits allow, refused with a text naming the limit.
+std::optional<Reply> row_limit_refusal(json::Element root, const Limits& limits) {
+  struct Rows {
+    const char* member;
+    std::size_t limit;
+    const char* what;
+  };
+  for (const Rows& rows : {Rows{"holdings", limits.holdings_per_save, "holdings"},
+                           Rows{"cash_balances", limits.balances_per_save, "cash balances"}}) {
+    auto value = json::member(root, rows.member);
+    json::Array array;
+    if (!value || value->get_array().get(array)) continue;  // the reader names a wrong shape
+    if (array.size() > rows.limit) {
+      return error_reply(413, std::string("A portfolio can hold at most ") +
+                                  with_separators(static_cast<std::int64_t>(rows.limit)) + " " +
+                                  rows.what + "; this one has " +
+                                  with_separators(static_cast<std::int64_t>(array.size())) + ".");
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string Api::today() const { return day_of(clock_.now_seconds()); }
@@ -166,6 +194,8 @@ Reply Api::put_portfolio(const store::User& user, std::string_view body) {
   thread_local simdjson::dom::parser parser;
   auto root = json::parse(parser, body);
   if (!root) return error_reply(400, "The request body is not valid JSON.");
+  // Counted before the rows are read: an oversized save costs no more than its parse.
+  if (auto refusal = row_limit_refusal(*root, limits_)) return *refusal;
   auto read = read_portfolio_payload(*root);
   if (!read) return error_reply(400, read.error());
   PerformanceHistoryPayload payload{std::move(read->holdings), std::move(read->cash_balances)};
@@ -266,6 +296,12 @@ Reply Api::create_brokerage(const store::User& user, std::string_view body) {
   store::Brokerage brokerage{random_uuid(), name};
   {
     std::lock_guard<std::mutex> lock(db_.mutex());
+    auto count = store::count_own_brokerages(db_, user.id);
+    if (!count) return internal_error(count.error());
+    if (*count >= limits_.brokerages_per_account) {
+      return error_reply(413, "An account can keep at most " +
+                                  with_separators(limits_.brokerages_per_account) + " brokerages of its own.");
+    }
     auto inserted = store::insert_brokerage(db_, user.id, brokerage, name_key);
     if (!inserted) return internal_error(inserted.error());
     if (!*inserted) return error_reply(409, "A brokerage with this name already exists.");
@@ -305,6 +341,12 @@ Reply Api::create_transaction(const store::User& user, std::string_view body) {
 
   WriteTransaction transaction(db_);
   if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
+  auto count = store::count_transactions(db_, user.id);
+  if (!count) return internal_error(count.error());
+  if (*count >= limits_.transactions_per_account) {
+    return error_reply(413, "An account can keep at most " +
+                                with_separators(limits_.transactions_per_account) + " transactions.");
+  }
   auto current = store::load_portfolio(db_, user.id);
   if (!current) return internal_error(current.error());
   auto payload = read_stored_payload(current->payload);

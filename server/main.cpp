@@ -10,6 +10,7 @@
 
 #include "server/api.h"
 #include "server/http_server.h"
+#include "server/oidc.h"
 #include "server/options.h"
 #include "server/seed.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   }
 
   Api api(**database, *market, *clock, *mailer);
+  api.set_limits(options->limits);
   if (options->seed_demo) {
     auto seeded = seed_demo(api);
     if (!seeded) {
@@ -94,6 +96,14 @@ int main(int argc, char** argv) {
   if (auto bound = server.bind(); !bound) {
     std::fprintf(stderr, "tarnvelle-server: %s\n", bound.error().c_str());
     return 1;
+  }
+  const std::string public_url = options->public_url.empty() ? server.base_url() : options->public_url;
+  api.set_public_url(public_url);
+  if (!options->oidc_issuer.empty()) {
+    api.set_oidc(std::make_unique<OidcClient>(
+        OidcSettings{options->oidc_issuer, options->oidc_client_id, options->oidc_client_secret,
+                     public_url + "/v1/auth/google/callback"}));
+    std::fprintf(stderr, "tarnvelle-server: browser sign-in through %s\n", options->oidc_issuer.c_str());
   }
   std::printf("%s\n", server.base_url().c_str());
   std::fflush(stdout);

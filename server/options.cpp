@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "server/oidc.h"
+
 namespace tarnvelle::server {
 
 namespace {
@@ -15,6 +17,32 @@ Result<long> whole_number(const std::string& text, long low, long high, const st
                 std::to_string(high) + ".");
   }
   return value;
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The flags that set one limit each.
+struct CountFlag {
+  const char* target = nullptr;
+  void (*assign)(Limits&, long) = nullptr;
+};
+CountFlag count_flag(const std::string& flag) {
+  static const CountFlag flags[] = {
+      {"--max-holdings", [](Limits& l, long n) { l.holdings_per_save = static_cast<std::size_t>(n); }},
+      {"--max-balances", [](Limits& l, long n) { l.balances_per_save = static_cast<std::size_t>(n); }},
+      {"--max-transactions", [](Limits& l, long n) { l.transactions_per_account = n; }},
+      {"--max-brokerages", [](Limits& l, long n) { l.brokerages_per_account = n; }},
+      {"--mail-per-address", [](Limits& l, long n) { l.mails_per_address = n; }},
+      {"--mail-per-client", [](Limits& l, long n) { l.mails_per_client = n; }},
+      {"--mail-overall", [](Limits& l, long n) { l.mails_overall = n; }},
+  };
+  for (const auto& entry : flags) {
+    if (flag == entry.target) return entry;
+  }
+  return {};
 }
 
 bool is_loopback(const std::string& host) {
@@ -47,7 +75,19 @@ std::string usage() {
          "  --smtp-from ADDRESS    sender of sign-in messages\n"
          "  --clock-file PATH      read the current time from this file (tests)\n"
          "  --max-body BYTES       largest accepted request body (default 16 MiB)\n"
-         "  --threads N            request threads (default 8)\n";
+         "  --threads N            request threads (default 8)\n"
+         "  --public-url URL       where browsers reach this service (default: the listening URL)\n"
+         "  --oidc-issuer URL      OpenID Connect provider for the browser sign-in (or\n"
+         "                         TARNVELLE_OIDC_ISSUER); without one the sign-in page e-mails a link\n"
+         "  --oidc-client-id ID    this service's client id there (or TARNVELLE_OIDC_CLIENT_ID); the\n"
+         "                         secret only from TARNVELLE_OIDC_CLIENT_SECRET\n"
+         "  --max-holdings N       holdings one portfolio save may hold (default 5000)\n"
+         "  --max-balances N       cash balances one portfolio save may hold (default 1000)\n"
+         "  --max-transactions N   transactions one account may keep (default 100000)\n"
+         "  --max-brokerages N     own brokerages one account may keep (default 200)\n"
+         "  --mail-per-address N   sign-in messages to one address per hour (default 5)\n"
+         "  --mail-per-client N    sign-in messages asked from one client address per hour (default 20)\n"
+         "  --mail-overall N       sign-in messages per hour in all (default 500)\n";
 }
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
@@ -107,6 +147,23 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       TRY_ASSIGN(text, value());
       TRY_ASSIGN(count, whole_number(text, 1, 256, "--threads"));
       options.threads = static_cast<std::size_t>(count);
+    } else if (flag == "--public-url") {
+      TRY_ASSIGN(text, value());
+      if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) {
+        return fail("--public-url must start with http:// or https://.");
+      }
+      while (!text.empty() && text.back() == '/') text.pop_back();
+      options.public_url = text;
+    } else if (flag == "--oidc-issuer") {
+      TRY_ASSIGN(text, value());
+      options.oidc_issuer = text;
+    } else if (flag == "--oidc-client-id") {
+      TRY_ASSIGN(text, value());
+      options.oidc_client_id = text;
+    } else if (auto limit = count_flag(flag); limit.target) {
+      TRY_ASSIGN(text, value());
+      TRY_ASSIGN(count, whole_number(text, 1, 100000000, flag));
+      limit.assign(options.limits, count);
     } else {
       return fail("Unknown option " + flag + ".");
     }
@@ -117,6 +174,17 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
   // Tokens and codes must not cross a network in the clear.
   if (!is_loopback(options.host) && options.cert_file.empty()) {
     return fail("Listening beyond this computer needs --cert and --key (HTTPS).");
+  }
+  if (options.oidc_issuer.empty()) options.oidc_issuer = environment("TARNVELLE_OIDC_ISSUER");
+  if (options.oidc_client_id.empty()) options.oidc_client_id = environment("TARNVELLE_OIDC_CLIENT_ID");
+  options.oidc_client_secret = environment("TARNVELLE_OIDC_CLIENT_SECRET");
+  if (!options.oidc_issuer.empty()) {
+    if (!is_acceptable_provider_url(options.oidc_issuer)) {
+      return fail("The sign-in provider must be reached by https:// (http:// only on this computer).");
+    }
+    if (options.oidc_client_id.empty() || options.oidc_client_secret.empty()) {
+      return fail("The sign-in provider needs a client id and TARNVELLE_OIDC_CLIENT_SECRET.");
+    }
   }
   if (options.db_path.empty()) options.db_path = default_db_path();
   if (options.outbox_path.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analytics/result.h"
+#include "server/limits.h"
 
 namespace tarnvelle::server {
 
@@ -23,10 +24,19 @@ struct Options {
   std::string clock_file;
   std::size_t max_body_bytes = 16 * 1024 * 1024;
   std::size_t threads = 8;
+  // Where browsers reach the service (links, the provider's return); default: the listening URL.
+  std::string public_url;
+  // The OpenID Connect provider of the browser sign-in; the secret only from the environment.
+  std::string oidc_issuer;
+  std::string oidc_client_id;
+  std::string oidc_client_secret;
+  Limits limits;
   bool help = false;
 };
 
-// Reads the arguments (without the program name). Unknown flags and bad values fail.
+// Reads the arguments (without the program name) and, for the sign-in provider, the
+// environment (TARNVELLE_OIDC_ISSUER, TARNVELLE_OIDC_CLIENT_ID, TARNVELLE_OIDC_CLIENT_SECRET).
+// Unknown flags and bad values fail.
 Result<Options> parse_options(const std::vector<std::string>& args);
 std::string usage();
 // Default database location from XDG_DATA_HOME or HOME.

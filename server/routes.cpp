@@ -59,7 +59,7 @@ const std::vector<Route>& routes() {
   static const std::vector<Route> table = {
       {"GET", "/v1/health", false, [](Api& api, const Call&) { return api.health(); }},
       {"POST", "/v1/auth/email/start", false,
-       [](Api& api, const Call& c) { return api.start_email(c.request.body); }},
+       [](Api& api, const Call& c) { return api.start_email(c.request.body, c.request.client_address); }},
       {"POST", "/v1/auth/email/code", false,
        [](Api& api, const Call& c) { return api.verify_email(c.request.body); }},
       {"POST", "/v1/auth/native/exchange", false,
@@ -73,8 +73,12 @@ const std::vector<Route>& routes() {
        [](Api& api, const Call& c) {
          auto form = parse_form(c.request.body);
          if (!form) return error_reply(400, form.error());
-         return api.browser_form(*form);
+         return api.browser_form(*form, c.request.client_address);
        }},
+      {"GET", "/v1/auth/google/callback", false,
+       [](Api& api, const Call& c) { return api.browser_return(c.query); }},
+      {"GET", "/v1/auth/google/confirm", false,
+       [](Api& api, const Call& c) { return api.browser_link(c.param("code")); }},
       {"POST", "/v1/auth/logout", false,
        [](Api& api, const Call& c) { return api.logout(c.request.header("Authorization")); }},
 

@@ -94,6 +94,19 @@ CREATE TABLE brokerages (
 );
 CREATE UNIQUE INDEX brokerages_unique_name ON brokerages(ifnull(user_id, 0), name_key);
 )sql",
+    // 2: every sign-in message sent, for the limits per address, per client and overall.
+    R"sql(
+CREATE TABLE mail_sends (
+  id INTEGER PRIMARY KEY,
+  email TEXT NOT NULL,
+  client TEXT NOT NULL,
+  sent_at INTEGER NOT NULL
+);
+CREATE INDEX mail_sends_by_email ON mail_sends(email, sent_at);
+CREATE INDEX mail_sends_by_client ON mail_sends(client, sent_at);
+CREATE INDEX mail_sends_by_time ON mail_sends(sent_at);
+INSERT INTO mail_sends(email, client, sent_at) SELECT email, '', created_at FROM email_codes;
+)sql",
 };
 constexpr int kLatest = static_cast<int>(std::size(kMigrations));
 }  // namespace

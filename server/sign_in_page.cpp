@@ -53,32 +53,43 @@ std::string document(const std::string& title, const std::string& content) {
 }
 }  // namespace
 
-Reply sign_in_page(const std::string& state, const std::string& name, const std::string& email,
-                   const std::string& error) {
+Reply email_sign_in_page(int status, const std::string& state, const std::string& email,
+                         const std::string& error) {
   std::string content =
       "<h1>Sign in to Tarnvelle</h1>"
-      "<p>This local service signs you in with the name and e-mail address you enter here.</p>";
+      "<p>Enter your e-mail address. We will send you a link that finishes the sign-in.</p>";
   if (!error.empty()) content += "<p class=\"error\" role=\"alert\">" + html_escape(error) + "</p>";
+  // Enter in the address field submits this form, whose only button sends the link; Cancel
+  // is a form of its own so it can never be the default.
   content +=
-      "<form method=\"post\" action=\"/v1/auth/google/complete\">"
+      "<form method=\"post\" action=\"/v1/auth/google/complete\" id=\"send\">"
       "<input type=\"hidden\" name=\"state\" value=\"" + html_escape(state) + "\">"
-      "<label for=\"name\">Name</label>"
-      "<input id=\"name\" name=\"name\" autocomplete=\"name\" maxlength=\"100\" value=\"" +
-      html_escape(name) + "\">"
       "<label for=\"email\">E-mail</label>"
       "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"email\" maxlength=\"254\" "
-      "value=\"" + html_escape(email) + "\">"
+      "required autofocus value=\"" + html_escape(email) + "\">"
+      "</form>"
+      "<form method=\"post\" action=\"/v1/auth/google/complete\" id=\"cancel\">"
+      "<input type=\"hidden\" name=\"state\" value=\"" + html_escape(state) + "\">"
+      "<input type=\"hidden\" name=\"action\" value=\"cancel\">"
+      "</form>"
       "<div class=\"actions\">"
-      "<button type=\"submit\" name=\"action\" value=\"cancel\" class=\"secondary\" "
-      "formnovalidate>Cancel</button>"
-      "<button type=\"submit\" name=\"action\" value=\"continue\">Continue</button>"
-      "</div></form>";
-  return html(200, document("Sign in to Tarnvelle", content));
+      "<button type=\"submit\" form=\"cancel\" class=\"secondary\" formnovalidate>Cancel</button>"
+      "<button type=\"submit\" form=\"send\" name=\"action\" value=\"continue\">Send link</button>"
+      "</div>";
+  return html(status, document("Sign in to Tarnvelle", content));
 }
 
 Reply message_page(int status, const std::string& title, const std::string& text) {
   return html(status, document(title, "<h1>" + html_escape(title) + "</h1><p>" +
                                           html_escape(text) + "</p>"));
+}
+
+Reply redirect_page(const std::string& target) {
+  Reply reply = html(302, document("Continue signing in",
+                                   "<h1>Continue signing in</h1><p><a href=\"" + html_escape(target) +
+                                       "\">Continue</a></p>"));
+  reply.headers.emplace_back("Location", target);
+  return reply;
 }
 
 Reply callback_redirect(const std::string& query) {

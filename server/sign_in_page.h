@@ -11,10 +11,12 @@ namespace tarnvelle::server {
 
 std::string html_escape(std::string_view text);
 
-// The form that posts name, e-mail and the one-time state back to the service.
-Reply sign_in_page(const std::string& state, const std::string& name, const std::string& email,
-                   const std::string& error);
+// The page that asks for the address to e-mail a sign-in link to, with the one-time state.
+Reply email_sign_in_page(int status, const std::string& state, const std::string& email,
+                         const std::string& error);
 Reply message_page(int status, const std::string& title, const std::string& text);
+// A redirect to another site (the sign-in provider).
+Reply redirect_page(const std::string& target);
 // A redirect to the app's callback address with an already encoded query.
 Reply callback_redirect(const std::string& query);
 

@@ -44,7 +44,8 @@ Result<void> purge_expired(Database& db, std::int64_t now) {
   TRY_VOID(db.prepare("DELETE FROM access_tokens WHERE expires_at <= ?1").bind(1, now).run());
   TRY_VOID(db.prepare("DELETE FROM sign_in_codes WHERE expires_at <= ?1").bind(1, now).run());
   TRY_VOID(db.prepare("DELETE FROM browser_states WHERE expires_at <= ?1").bind(1, now).run());
-  // E-mail codes stay a day: the hourly cap counts them.
+  // Sent messages stay a day: the hourly limits count them.
+  TRY_VOID(db.prepare("DELETE FROM mail_sends WHERE sent_at <= ?1").bind(1, now - 86400).run());
   return db.prepare("DELETE FROM email_codes WHERE created_at <= ?1").bind(1, now - 86400).run();
 }
 
@@ -70,13 +71,30 @@ Result<void> delete_token(Database& db, const std::string& token_hash) {
   return db.prepare("DELETE FROM access_tokens WHERE token_hash = ?1").bind(1, token_hash).run();
 }
 
-Result<std::int64_t> count_email_codes_since(Database& db, const std::string& email,
-                                             std::int64_t since) {
-  Statement query =
-      db.prepare("SELECT count(*) FROM email_codes WHERE email = ?1 AND created_at > ?2");
-  query.bind(1, email).bind(2, since);
+Result<void> record_mail(Database& db, const std::string& email, const std::string& client,
+                         std::int64_t now) {
+  return db.prepare("INSERT INTO mail_sends(email, client, sent_at) VALUES(?1, ?2, ?3)")
+      .bind(1, email).bind(2, client).bind(3, now).run();
+}
+
+Result<std::optional<std::int64_t>> nth_newest_mail(Database& db, MailScope scope,
+                                                    const std::string& key, std::int64_t limit,
+                                                    std::int64_t since) {
+  if (limit <= 0) return std::optional<std::int64_t>{since};
+  const char* sql =
+      scope == MailScope::address
+          ? "SELECT sent_at FROM mail_sends WHERE email = ?1 AND sent_at > ?2 "
+            "ORDER BY sent_at DESC LIMIT 1 OFFSET ?3"
+      : scope == MailScope::client
+          ? "SELECT sent_at FROM mail_sends WHERE client = ?1 AND sent_at > ?2 "
+            "ORDER BY sent_at DESC LIMIT 1 OFFSET ?3"
+          : "SELECT sent_at FROM mail_sends WHERE ?1 = ?1 AND sent_at > ?2 "
+            "ORDER BY sent_at DESC LIMIT 1 OFFSET ?3";
+  Statement query = db.prepare(sql);
+  query.bind(1, key).bind(2, since).bind(3, limit - 1);
   TRY_ASSIGN(row, query.step());
-  return row ? query.integer(0) : std::int64_t{0};
+  if (!row) return std::optional<std::int64_t>{};
+  return std::optional<std::int64_t>{query.integer(0)};
 }
 
 Result<std::int64_t> insert_email_code(Database& db, const std::string& email,
@@ -126,6 +144,18 @@ Result<void> insert_sign_in_code(Database& db, const std::string& code_hash, con
   if (code.email_code_id) insert.bind(5, *code.email_code_id);
   else insert.bind_null(5);
   return insert.run();
+}
+
+Result<std::optional<SignInCode>> find_sign_in_code(Database& db, const std::string& code_hash) {
+  Statement query = db.prepare(
+      "SELECT email, name, code_challenge, email_code_id, expires_at FROM sign_in_codes "
+      "WHERE code_hash = ?1 AND used = 0");
+  query.bind(1, code_hash);
+  TRY_ASSIGN(row, query.step());
+  if (!row) return std::optional<SignInCode>{};
+  SignInCode code{query.text(0), query.text(1), query.text(2), std::nullopt, query.integer(4)};
+  if (!query.is_null(3)) code.email_code_id = query.integer(3);
+  return std::optional<SignInCode>{code};
 }
 
 Result<std::optional<SignInCode>> take_sign_in_code(Database& db, const std::string& code_hash) {
@@ -252,6 +282,20 @@ Result<TradeSummary> trade_summary(Database& db, std::int64_t user_id) {
     if (!query.is_null(1)) summary.first_day = query.text(1);
   }
   return summary;
+}
+
+Result<std::int64_t> count_transactions(Database& db, std::int64_t user_id) {
+  Statement query = db.prepare("SELECT count(*) FROM transactions WHERE user_id = ?1");
+  query.bind(1, user_id);
+  TRY_ASSIGN(row, query.step());
+  return row ? query.integer(0) : std::int64_t{0};
+}
+
+Result<std::int64_t> count_own_brokerages(Database& db, std::int64_t user_id) {
+  Statement query = db.prepare("SELECT count(*) FROM brokerages WHERE user_id = ?1");
+  query.bind(1, user_id);
+  TRY_ASSIGN(row, query.step());
+  return row ? query.integer(0) : std::int64_t{0};
 }
 
 Result<std::vector<Brokerage>> list_own_brokerages(Database& db, std::int64_t user_id) {

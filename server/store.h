@@ -42,8 +42,15 @@ struct EmailCode {
   std::int64_t expires_at = 0;
   std::int64_t wrong_tries = 0;
 };
-Result<std::int64_t> count_email_codes_since(Database& db, const std::string& email,
-                                             std::int64_t since);
+// Sign-in messages sent, for the sending limits.
+Result<void> record_mail(Database& db, const std::string& email, const std::string& client,
+                         std::int64_t now);
+enum class MailScope { address, client, overall };
+// The send time of the `limit`-th newest message after `since` in the scope (the key is the
+// address or the client; unused for overall): nullopt while fewer were sent.
+Result<std::optional<std::int64_t>> nth_newest_mail(Database& db, MailScope scope,
+                                                    const std::string& key, std::int64_t limit,
+                                                    std::int64_t since);
 // Stores a new code and retires every earlier unused code of the address.
 Result<std::int64_t> insert_email_code(Database& db, const std::string& email,
                                        const std::string& code_hash, const std::string& challenge,
@@ -62,6 +69,8 @@ struct SignInCode {
   std::int64_t expires_at = 0;
 };
 Result<void> insert_sign_in_code(Database& db, const std::string& code_hash, const SignInCode& code);
+// The unused code with this hash, without using it.
+Result<std::optional<SignInCode>> find_sign_in_code(Database& db, const std::string& code_hash);
 // Marks the code used and returns it, or nothing when unknown or already used.
 Result<std::optional<SignInCode>> take_sign_in_code(Database& db, const std::string& code_hash);
 
@@ -121,12 +130,14 @@ struct TradeSummary {
   std::optional<std::string> first_day;
 };
 Result<TradeSummary> trade_summary(Database& db, std::int64_t user_id);
+Result<std::int64_t> count_transactions(Database& db, std::int64_t user_id);
 
 struct Brokerage {
   std::string id;
   std::string name;
 };
 Result<std::vector<Brokerage>> list_own_brokerages(Database& db, std::int64_t user_id);
+Result<std::int64_t> count_own_brokerages(Database& db, std::int64_t user_id);
 // False when the user already has a brokerage with this key.
 Result<bool> insert_brokerage(Database& db, std::int64_t user_id, const Brokerage& brokerage,
                               const std::string& name_key);

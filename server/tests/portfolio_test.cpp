@@ -196,6 +196,56 @@ TEST(Portfolio, OversizedBodiesGet413WithAnErrorText) {
   EXPECT_EQ(error_of(result), "The request is too large.");
 }
 
+TEST(Portfolio, RowLimitsRefuseWithATextAndKeepTheStoredState) {
+  TestServer server;
+  Limits limits;
+  limits.holdings_per_save = 3;
+  limits.balances_per_save = 2;
+  limits.transactions_per_account = 2;
+  limits.brokerages_per_account = 1;
+  server.api().set_limits(limits);
+  const std::string token = server.sign_in("rows@example.com");
+  auto http = server.client();
+  const std::string cash =
+      R"({"broker":"Futu Securities","original_cash":1,"currency":"USD","fx_to_usd":1})";
+
+  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), payload({holding("", "A", 1), holding("", "B", 1),
+                                                              holding("", "C", 1)}, cash + "," + cash),
+                     "application/json")->status, 200);
+  struct Case {
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {payload({holding("", "A", 1), holding("", "B", 1), holding("", "C", 1), holding("", "D", 1)}),
+       "A portfolio can hold at most 3 holdings; this one has 4."},
+      {payload({}, cash + "," + cash + "," + cash), "A portfolio can hold at most 2 cash balances; this one has 3."},
+  };
+  for (const auto& c : cases) {
+    auto refused = http.Put("/v1/portfolio", bearer(token), c.body, "application/json");
+    EXPECT_EQ(refused->status, 413);
+    EXPECT_EQ(error_of(refused), c.error);
+  }
+  simdjson::dom::parser parser;
+  auto kept = parse(parser, http.Get("/v1/portfolio", bearer(token))->body);
+  EXPECT_EQ(kept["revision"].get_int64().value(), 1);
+  EXPECT_EQ(kept["holdings"].get_array().size(), 3u);
+
+  const std::string trade =
+      R"({"broker":"Interactive Brokers","market":"US","code":"AAPL","transaction_type":"BUY","quantity":1,)"
+      R"("price":10,"traded_at":"2024-06-03T10:00:00+08:00"})";
+  EXPECT_EQ(http.Post("/v1/transactions", bearer(token), trade, "application/json")->status, 201);
+  EXPECT_EQ(http.Post("/v1/transactions", bearer(token), trade, "application/json")->status, 201);
+  auto third = http.Post("/v1/transactions", bearer(token), trade, "application/json");
+  EXPECT_EQ(third->status, 413);
+  EXPECT_EQ(error_of(third), "An account can keep at most 2 transactions.");
+
+  EXPECT_EQ(http.Post("/v1/brokerages", bearer(token), R"({"name":"Own One"})", "application/json")->status, 201);
+  auto second = http.Post("/v1/brokerages", bearer(token), R"({"name":"Own Two"})", "application/json");
+  EXPECT_EQ(second->status, 413);
+  EXPECT_EQ(error_of(second), "An account can keep at most 1 brokerages of its own.");
+}
+
 TEST(Portfolio, UnknownAddressesGetAJsonError) {
   TestServer server;
   auto http = server.client();

@@ -120,6 +120,10 @@ TEST_F(ServerProcess, RefusesBadOptions) {
       {"--listen", "0.0.0.0:8787"},
       {"--cert", "only-cert.pem"},
       {"--no-such-flag"},
+      {"--max-holdings", "0"},
+      // A sign-in provider over plain http beyond this computer, or without its secret.
+      {"--oidc-issuer", "http://accounts.example.com", "--oidc-client-id", "x"},
+      {"--oidc-issuer", "https://accounts.example.com", "--oidc-client-id", "x"},
   };
   for (const auto& arguments : cases) {
     Child child = start(arguments);

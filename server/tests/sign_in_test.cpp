@@ -1,4 +1,5 @@
-// Both sign-in paths end to end over HTTP with PKCE, and each way a sign-in is refused.
+// The e-mail code sign-in end to end over HTTP with PKCE, each way it is refused, the limits
+// on sign-in messages, and bearer tokens.
 #include <gtest/gtest.h>
 
 #include "server/tests/test_server.h"
@@ -17,28 +18,6 @@ std::string code_body(const std::string& email, const std::string& code,
 }
 std::string exchange_body(const std::string& code, const std::string& verifier = kVerifier) {
   return R"({"code":")" + code + R"(","code_verifier":")" + verifier + R"("})";
-}
-
-// The value of one query member of a Location address.
-std::string query_member(const std::string& location, const std::string& name) {
-  const auto at = location.find(name + "=");
-  if (at == std::string::npos) return {};
-  const auto start = at + name.size() + 1;
-  return location.substr(start, location.find('&', start) - start);
-}
-
-std::string hidden_state(const std::string& page) {
-  const std::string marker = R"(name="state" value=")";
-  const auto at = page.find(marker);
-  if (at == std::string::npos) return {};
-  const auto start = at + marker.size();
-  return page.substr(start, page.find('"', start) - start);
-}
-
-std::string google_start_path(const std::string& redirect = "tarnvelle%3A%2F%2Foauth%2Fcallback",
-                              const std::string& method = "S256") {
-  return "/v1/auth/google/start?redirect_uri=" + redirect + "&code_challenge=" + kChallenge +
-         "&code_challenge_method=" + method;
 }
 
 TEST(EmailSignIn, CodeGivesASessionThatWorksUntilLogout) {
@@ -173,115 +152,35 @@ TEST(EmailSignIn, StartChecksAddressChallengeAndHourlyCap) {
   EXPECT_EQ(http.Post("/v1/auth/email/start", start_body("fy@example.com"), "application/json")->status, 200);
 }
 
-TEST(BrowserSignIn, PageFormRedirectsWithACodeThatExchangesOnce) {
+TEST(EmailSignIn, MessagesAreLimitedPerClientAndOverallWithRetryAfter) {
   TestServer server;
+  Limits limits;
+  limits.mails_per_client = 3;
+  limits.mails_overall = 5;
+  server.api().set_limits(limits);
   auto http = server.client();
-  auto page = http.Get(google_start_path());
-  ASSERT_EQ(page->status, 200) << page->body;
-  EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
-  EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
-  const std::string state = hidden_state(page->body);
-  ASSERT_EQ(state.size(), 43u);
-
-  httplib::Params form{{"state", state}, {"name", "Grace Hopper"}, {"email", "Grace@Example.com"},
-                       {"action", "continue"}};
-  auto done = http.Post("/v1/auth/google/complete", form);
-  ASSERT_EQ(done->status, 302) << done->body;
-  const std::string location = done->get_header_value("Location");
-  ASSERT_EQ(location.rfind("tarnvelle://oauth/callback?code=", 0), 0u) << location;
-  const std::string code = query_member(location, "code");
-
-  // The state is single use.
-  EXPECT_EQ(http.Post("/v1/auth/google/complete", form)->status, 400);
-
-  EXPECT_EQ(http.Post("/v1/auth/native/exchange", exchange_body(code, kOtherVerifier), "application/json")->status, 400);
-  // A refused try uses the code up as well.
-  EXPECT_EQ(http.Post("/v1/auth/native/exchange", exchange_body(code), "application/json")->status, 400);
-
-  auto second_page = http.Get(google_start_path());
-  form.find("state")->second = hidden_state(second_page->body);
-  const std::string second_code =
-      query_member(http.Post("/v1/auth/google/complete", form)->get_header_value("Location"), "code");
-  auto exchanged = http.Post("/v1/auth/native/exchange", exchange_body(second_code), "application/json");
-  ASSERT_EQ(exchanged->status, 200) << exchanged->body;
-  simdjson::dom::parser parser;
-  auto session = parse(parser, exchanged->body);
-  EXPECT_EQ(session["name"].get_string().value(), "Grace Hopper");
-  EXPECT_EQ(session["email"].get_string().value(), "grace@example.com");
-}
-
-TEST(BrowserSignIn, CancelRedirectsWithAnError) {
-  TestServer server;
-  auto http = server.client();
-  const std::string state = hidden_state(http.Get(google_start_path())->body);
-  auto cancelled = http.Post("/v1/auth/google/complete", httplib::Params{{"state", state}, {"action", "cancel"}});
-  ASSERT_EQ(cancelled->status, 302);
-  const std::string location = cancelled->get_header_value("Location");
-  EXPECT_EQ(query_member(location, "error"), "access_denied");
-  EXPECT_EQ(query_member(location, "error_description"), "The+sign-in+was+cancelled.");
-  EXPECT_TRUE(query_member(location, "code").empty());
-}
-
-TEST(BrowserSignIn, StartRefusesOtherRedirectsAndMethods) {
-  TestServer server;
-  auto http = server.client();
-  const std::string paths[] = {
-      google_start_path("https%3A%2F%2Fevil.example%2F"),
-      google_start_path("tarnvelle%3A%2F%2Foauth%2Fcallback%2Fextra"),
-      google_start_path("tarnvelle%3A%2F%2Foauth%2Fcallback", "plain"),
-      "/v1/auth/google/start?redirect_uri=tarnvelle%3A%2F%2Foauth%2Fcallback&code_challenge=short&code_challenge_method=S256",
+  auto start = [&](const std::string& email) {
+    return http.Post("/v1/auth/email/start", start_body(email), "application/json");
   };
-  for (const auto& path : paths) {
-    auto result = http.Get(path);
-    EXPECT_EQ(result->status, 400) << path;
-    EXPECT_TRUE(result->get_header_value("Location").empty());
-  }
-}
+  // Distinct addresses from one client: the client's limit holds them back.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(start("p" + std::to_string(i) + "@example.com")->status, 200);
+  server.clock().advance(600);
+  auto refused = start("p9@example.com");
+  ASSERT_EQ(refused->status, 429);
+  EXPECT_EQ(error_of(refused), "Too many sign-in messages were requested from this computer. Try again later.");
+  // The first counted message leaves the hour in 3,000 seconds.
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "3000");
+  EXPECT_EQ(server.mailer().messages().size(), 3u);
 
-TEST(BrowserSignIn, InvalidFormShowsThePageAgainWithEscapedValues) {
-  TestServer server;
-  auto http = server.client();
-  const std::string state = hidden_state(http.Get(google_start_path())->body);
-  auto again = http.Post("/v1/auth/google/complete",
-                         httplib::Params{{"state", state}, {"name", "<script>alert(1)</script>"},
-                                         {"email", "\"><img src=x>"}, {"action", "continue"}});
-  ASSERT_EQ(again->status, 200);
-  EXPECT_EQ(again->body.find("<script>"), std::string::npos);
-  EXPECT_EQ(again->body.find("<img"), std::string::npos);
-  EXPECT_NE(again->body.find("&lt;script&gt;"), std::string::npos);
-  EXPECT_EQ(hidden_state(again->body), state);
-  // The state is still good for a corrected form.
-  auto done = http.Post("/v1/auth/google/complete",
-                        httplib::Params{{"state", state}, {"name", "Ann"}, {"email", "ann@example.com"},
-                                        {"action", "continue"}});
-  EXPECT_EQ(done->status, 302);
-}
+  // Other clients (called directly with their addresses) share the overall limit.
+  EXPECT_EQ(server.api().start_email(start_body("q1@example.com"), "192.0.2.1").status, 200);
+  EXPECT_EQ(server.api().start_email(start_body("q2@example.com"), "192.0.2.2").status, 200);
+  Reply overall = server.api().start_email(start_body("q3@example.com"), "192.0.2.3");
+  EXPECT_EQ(overall.status, 429);
+  EXPECT_NE(overall.body.find("The service is sending too many sign-in messages."), std::string::npos);
 
-TEST(BrowserSignIn, StateExpires) {
-  TestServer server;
-  auto http = server.client();
-  const std::string state = hidden_state(http.Get(google_start_path())->body);
-  server.clock().advance(15 * 60);
-  auto late = http.Post("/v1/auth/google/complete",
-                        httplib::Params{{"state", state}, {"name", "Ann"}, {"email", "ann@example.com"},
-                                        {"action", "continue"}});
-  EXPECT_EQ(late->status, 400);
-}
-
-TEST(BrowserSignIn, ExchangedCodeExpires) {
-  TestServer server;
-  auto http = server.client();
-  const std::string state = hidden_state(http.Get(google_start_path())->body);
-  const std::string code = query_member(
-      http.Post("/v1/auth/google/complete", httplib::Params{{"state", state}, {"name", "Ann"},
-                                                            {"email", "ann@example.com"},
-                                                            {"action", "continue"}})
-          ->get_header_value("Location"),
-      "code");
-  server.clock().advance(5 * 60);
-  auto late = http.Post("/v1/auth/native/exchange", exchange_body(code), "application/json");
-  EXPECT_EQ(late->status, 400);
-  EXPECT_EQ(error_of(late), "The sign-in code is not valid or has expired.");
+  server.clock().advance(3000);
+  EXPECT_EQ(start("p9@example.com")->status, 200);
 }
 
 TEST(Bearer, TokensExpireAfterNinetyDays) {

@@ -65,6 +65,7 @@ void TestServer::start() {
   http_ = std::make_unique<HttpServer>(*api_, settings);
   auto started = http_->start_background();
   if (!started) throw std::runtime_error(started.error());
+  api_->set_public_url(http_->base_url());
 }
 
 void TestServer::restart() {

@@ -159,6 +159,76 @@ TEST_F(ApiRequestTest, RedirectsAreFollowedWithinLimitAndScheme) {
   }
 }
 
+TEST_F(ApiRequestTest, RequestsWithABodyFollowOnlyRedirectsThatResendIt) {
+  server.reply_with([&](const testing::ReceivedRequest& request) {
+    const std::string& target = request.target;
+    if (target.starts_with("/status/")) {
+      ScriptedReply moved = redirect("/v1/portfolio");
+      moved.status = std::stoi(target.substr(8));
+      return moved;
+    }
+    if (target == "/loop") return ScriptedReply{307, "", "", {{"Location", "/loop"}}, false};
+    if (target == "/to-other-host") {
+      return ScriptedReply{308, "", "", {{"Location", "https://localhost:" + std::to_string(server.port()) + "/elsewhere"}}, false};
+    }
+    return scripted(200, R"({"saved":true})");
+  });
+  const std::string body = R"({"holdings":[1]})";
+  for (HttpMethod method : {HttpMethod::Put, HttpMethod::Post}) {
+    const std::string method_name = method == HttpMethod::Put ? "PUT" : "POST";
+    for (int status : {301, 302, 303}) {
+      SCOPED_TRACE(method_name + " " + std::to_string(status));
+      const auto before = server.received().size();
+      auto result = api_request(settings(), {method, "/status/" + std::to_string(status), "t", body});
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(), "Tarnvelle API request failed (HTTP " + std::to_string(status) + ").");
+      EXPECT_EQ(server.received().size() - before, 1u);
+    }
+    for (int status : {307, 308}) {
+      SCOPED_TRACE(method_name + " " + std::to_string(status));
+      auto result = api_request(settings(), {method, "/status/" + std::to_string(status), "t", body});
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_EQ(*result, R"({"saved":true})");
+      const auto resent = server.last();
+      EXPECT_EQ(resent.target, "/v1/portfolio");
+      EXPECT_EQ(resent.method, method_name);
+      EXPECT_EQ(resent.body, body);
+      EXPECT_EQ(resent.header("content-type"), "application/json");
+      EXPECT_TRUE(resent.header("authorization") == std::optional<std::string>("Bearer t"));
+    }
+  }
+
+  // Another origin gets the body again but never the token; a loop stops at the limit.
+  ASSERT_TRUE(api_request(settings(), {HttpMethod::Put, "/to-other-host", "t", body}).ok());
+  EXPECT_EQ(server.last().target, "/elsewhere");
+  EXPECT_EQ(server.last().body, body);
+  EXPECT_FALSE(server.last().header("authorization").has_value());
+
+  const auto before = server.received().size();
+  auto loop = api_request(settings(), {HttpMethod::Put, "/loop", "t", body});
+  ASSERT_FALSE(loop.ok());
+  EXPECT_NE(loop.error().find("redirect"), std::string::npos) << loop.error();
+  EXPECT_EQ(server.received().size() - before, 11u);
+
+  // A request without a body still follows every redirect.
+  auto moved = api_request(settings(), {HttpMethod::Get, "/status/303", "t", std::nullopt});
+  ASSERT_TRUE(moved.ok()) << moved.error();
+}
+
+TEST_F(ApiRequestTest, TokenThatWouldAddHeadersIsNeverSent) {
+  server.reply(scripted(200, "{}"));
+  for (const std::string& token : {std::string("abc\r\nX-Injected: yes"), std::string("abc\nX-Injected: yes"),
+                                  std::string("abc\rX-Injected: yes"), std::string("abc\0X-Injected: yes", 19)}) {
+    auto result = api_request(settings(), {HttpMethod::Get, "/v1/portfolio", token, std::nullopt});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "The session token cannot be sent: it contains a line break or a NUL character.");
+  }
+  EXPECT_TRUE(server.received().empty());
+  // Other unusual characters pass unchanged.
+  ASSERT_TRUE(api_request(settings(), {HttpMethod::Get, "/v1/portfolio", "a\tb", std::nullopt}).ok());
+  EXPECT_EQ(server.last().header("authorization"), "Bearer a\tb");
+}
+
 TEST_F(ApiRequestTest, TransportFailuresCarryTheirCauses) {
   // Nothing listening: the description, then the cause after ": ".
   const ServiceSettings nowhere{"https://127.0.0.1:" + std::to_string(testing::unused_loopback_port()),

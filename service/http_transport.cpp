@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "service/api_request.h"
 
@@ -67,31 +69,71 @@ bool read_failure(CURLcode code) {
          code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_HTTP2_STREAM;
 }
 
-}  // namespace
+// A header value ends at a line break (and curl's header list at a NUL): a token holding
+// either would add headers of its own making to the request.
+bool breaks_header(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
-Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& request) {
-  initialise_curl_once();
+// Scheme, host and port of an address, to tell whether a redirect leaves the origin.
+std::string origin_by_curl(const std::string& address) {
+  CURLU* url = curl_url();
+  std::string origin;
+  if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* value = nullptr;
+      if (curl_url_get(url, part, &value, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) ==
+          CURLUE_OK) {
+        origin += value;
+        curl_free(value);
+      }
+      origin += '|';
+    }
+  }
+  curl_url_cleanup(url);
+  return origin;
+}
+
+bool keeps_method_and_body(long status) { return status == 307 || status == 308; }
+
+struct Exchange {
+  std::string url;
+  bool send_token = true;
+  bool follow_redirects = true;  // curl follows by itself; off where the body must be re-sent
+};
+
+struct Outcome {
+  CURLcode code = CURLE_OK;
+  std::string detail;
+  long os_error = 0;
+  HttpReply reply;
+  std::string redirect_url;  // where a redirect curl did not follow points
+};
+
+Outcome perform(const ServiceSettings& settings, const ApiRequest& request, const Exchange& exchange) {
+  Outcome outcome;
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-  if (!handle) return fail(curl_easy_strerror(CURLE_FAILED_INIT));
+  if (!handle) {
+    outcome.code = CURLE_FAILED_INIT;
+    return outcome;
+  }
   CURL* curl = handle.get();
 
-  const std::string url = settings.base_url + request.path;
   const bool plain_http = settings.base_url.rfind("http://", 0) == 0 &&
                           is_loopback_host(host_of(settings.base_url));
   const char* schemes = plain_http ? "http,https" : "https";
 
   char detail[CURL_ERROR_SIZE] = {0};
-  HttpReply reply;
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, exchange.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, schemes);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, exchange.follow_redirects ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kRedirectLimit);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &outcome.reply.body);
   if (!settings.ca_file.empty()) {
     curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
@@ -102,7 +144,7 @@ Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& r
   curl_slist* headers = curl_slist_append(nullptr, "Accept:");
   headers = curl_slist_append(headers, "Expect:");
   std::string authorization;
-  if (request.token) {
+  if (request.token && exchange.send_token) {
     authorization = "Authorization: Bearer " + *request.token;
     headers = curl_slist_append(headers, authorization.c_str());
   }
@@ -132,16 +174,51 @@ Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& r
       break;
   }
 
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  if (code != CURLE_OK) {
-    // A reply whose status arrived but whose body broke off: the read error alone.
-    if (reply.status != 0 && read_failure(code)) return fail(curl_easy_strerror(code));
-    long os_error = 0;
-    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_error);
-    return fail(transport_text(code, detail, os_error));
+  outcome.code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.reply.status);
+  outcome.detail = detail;
+  if (outcome.code != CURLE_OK) {
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &outcome.os_error);
+  } else if (!exchange.follow_redirects) {
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (location) outcome.redirect_url = location;
   }
-  return reply;
+  return outcome;
+}
+
+}  // namespace
+
+Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& request) {
+  initialise_curl_once();
+  if (request.token && breaks_header(*request.token)) {
+    return fail("The session token cannot be sent: it contains a line break or a NUL character.");
+  }
+
+  // A request with a body follows only redirects that send the same method and body again
+  // (307, 308); curl would repeat a PUT without its body on 301-303, so those end the
+  // exchange and their status is the answer. The token stays within the service's origin.
+  Exchange exchange{settings.base_url + request.path, true, !request.body.has_value()};
+  const std::string origin = origin_by_curl(exchange.url);
+  for (long redirects = 0;; ++redirects) {
+    Outcome outcome = perform(settings, request, exchange);
+    if (outcome.code != CURLE_OK) {
+      // A reply whose status arrived but whose body broke off: the read error alone.
+      if (outcome.reply.status != 0 && read_failure(outcome.code)) {
+        return fail(curl_easy_strerror(outcome.code));
+      }
+      return fail(transport_text(outcome.code, outcome.detail, outcome.os_error));
+    }
+    if (outcome.redirect_url.empty() || !keeps_method_and_body(outcome.reply.status)) {
+      return std::move(outcome.reply);
+    }
+    if (redirects == kRedirectLimit) {
+      return fail(transport_text(CURLE_TOO_MANY_REDIRECTS,
+                                 "Maximum (" + std::to_string(kRedirectLimit) + ") redirects followed", 0));
+    }
+    exchange.url = outcome.redirect_url;
+    exchange.send_token = exchange.send_token && origin_by_curl(exchange.url) == origin;
+  }
 }
 
 }  // namespace tarnvelle

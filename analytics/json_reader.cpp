@@ -154,21 +154,23 @@ Result<Array> read_array(Element value) {
   return array;
 }
 
-std::optional<Element> member(Element object, std::string_view key) {
-  Object members;
-  if (object.get_object().get(members)) return std::nullopt;
-  Element found;
-  if (members.at_key(key).get(found)) return std::nullopt;
-  return found;
-}
-
 namespace {
+// The last of duplicate members, as the page's JSON.parse reads them (simdjson's at_key
+// would give the first): host and page must see the same value in the same reply.
 std::optional<Element> find(Object object, std::string_view key) {
-  Element found;
-  if (object.at_key(key).get(found)) return std::nullopt;
+  std::optional<Element> found;
+  for (auto [name, value] : object) {
+    if (name == key) found = value;
+  }
   return found;
 }
 }  // namespace
+
+std::optional<Element> member(Element object, std::string_view key) {
+  Object members;
+  if (object.get_object().get(members)) return std::nullopt;
+  return find(members, key);
+}
 
 Result<std::string> required_text(Object object, std::string_view key) {
   auto value = find(object, key);

@@ -36,6 +36,7 @@ Result<Object> read_object(Element value, std::string_view expected);
 Result<Array> read_array(Element value);           // expected "a sequence"
 
 // A member of an object; nullopt when absent. A value that is not an object has no members.
+// Of duplicate members the last counts, as in JavaScript's JSON.parse.
 std::optional<Element> member(Element object, std::string_view key);
 
 // Required and defaulted members, failing with the texts above.

@@ -131,5 +131,21 @@ TEST(JsonReader, ReadsIntegersBeyondSixtyFourBitsAsDoubles) {
   }
 }
 
+TEST(JsonReader, DuplicateMembersReadAsTheLastLikeJsonParse) {
+  simdjson::dom::parser parser;
+  auto root = parse(parser, R"({"a":1,"b":{"c":"x","c":"y"},"a":"two","a":3})");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(*read_number(*member(*root, "a")), 3);
+  auto inner = *read_object(*member(*root, "b"), "a map");
+  EXPECT_EQ(*required_text(inner, "c"), "y");
+  EXPECT_FALSE(member(*root, "z"));
+
+  // A record reader sees the last one too, whatever shape the earlier ones had.
+  auto session = parse(parser, R"({"access_token":5,"access_token":"t","name":"n","email":"e","picture":"p"})");
+  ASSERT_TRUE(session);
+  auto object = *read_object(*session, "a map");
+  EXPECT_EQ(*required_text(object, "access_token"), "t");
+}
+
 }  // namespace
 }  // namespace tarnvelle::json

@@ -22,6 +22,14 @@ TEST(StockQuote, ChangePercentIsAddedOnlyWhenMissingAndDerivable) {
        R"({"price":1e+308,"previous_close":1e-308,"symbol":"X","change_percent":null})"},
       {R"({"symbol":"A\"B","price":3,"previous_close":2,"nested":{"a":[1,2]}})",
        R"({"symbol":"A\"B","price":3,"previous_close":2,"nested":{"a":[1,2]},"change_percent":50})"},
+      // Duplicate members count as the page's JSON.parse counts them: the last one.
+      {R"({"price":4,"price":10,"previous_close":8})", R"({"price":4,"price":10,"previous_close":8,"change_percent":25})"},
+      {R"({"price":"4","price":10,"previous_close":9,"previous_close":8})",
+       R"({"price":"4","price":10,"previous_close":9,"previous_close":8,"change_percent":25})"},
+      {R"({"price":10,"change_percent":3,"change_percent":null,"previous_close":8})",
+       R"({"price":10,"change_percent":25,"change_percent":25,"previous_close":8})"},
+      {R"({"price":10,"change_percent":null,"change_percent":3,"previous_close":8})",
+       R"({"price":10,"change_percent":null,"change_percent":3,"previous_close":8})"},
   };
   for (const auto& [reply, expected] : cases) {
     auto completed = complete_stock_quote(reply);
@@ -31,7 +39,7 @@ TEST(StockQuote, ChangePercentIsAddedOnlyWhenMissingAndDerivable) {
 }
 
 TEST(StockQuote, ReplyWithoutNumericPriceFails) {
-  for (const char* reply : {R"({"price":"10"})", R"({"price":null})", R"({"close":10})", "null",
+  for (const char* reply : {R"({"price":"10"})", R"({"price":null})", R"({"price":10,"price":null})", R"({"close":10})", "null",
                             "[10]", R"("10")", "10"}) {
     auto completed = complete_stock_quote(reply);
     ASSERT_FALSE(completed.ok()) << reply;

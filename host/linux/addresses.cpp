@@ -44,9 +44,19 @@ bool is_app_address(std::string_view address) {
 }
 
 Result<void> check_openable_address(std::string_view address) {
-  static constexpr std::array<std::string_view, 4> allowed = {"http", "https", "mailto", "tel"};
-  std::string scheme = scheme_of(address);
-  bool listed = std::find(allowed.begin(), allowed.end(), scheme) != allowed.end();
+  // The allowed patterns: http://*, https://*, mailto:*, tel:* (scheme in any case). Web
+  // addresses need their "//": "http:foo" or "https:/x" are not web addresses.
+  struct Pattern {
+    std::string_view scheme;
+    std::string_view after_colon;
+  };
+  static constexpr std::array<Pattern, 4> allowed = {
+      Pattern{"http", "//"}, Pattern{"https", "//"}, Pattern{"mailto", ""}, Pattern{"tel", ""}};
+  const std::string scheme = scheme_of(address);
+  const std::string_view rest = address.substr(std::min(address.size(), scheme.size() + 1));
+  const bool listed = !scheme.empty() && std::any_of(allowed.begin(), allowed.end(), [&](const Pattern& p) {
+    return p.scheme == scheme && rest.starts_with(p.after_colon);
+  });
   if (!listed || has_control_characters(address)) {
     return fail("Only http, https, mailto and tel addresses can be opened outside Tarnvelle.");
   }

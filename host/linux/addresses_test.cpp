@@ -39,13 +39,15 @@ TEST(IsAppAddress, AcceptsOnlyTheAppOrigin) {
 
 TEST(CheckOpenableAddress, AllowsOnlyWebMailAndPhoneAddresses) {
   for (const char* allowed : {"http://127.0.0.1:1/x", "https://example.com/a?b=c", "HTTPS://X.Y",
-                              "mailto:a@example.com", "tel:+15551234"}) {
+                              "Http://x", "mailto:a@example.com", "MAILTO:b@example.com",
+                              "tel:+15551234", "TeL:1", "http://"}) {
     EXPECT_TRUE(check_openable_address(allowed)) << allowed;
   }
   for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "tarnvelle://oauth",
                               "data:text/html,x", "ftp://example.com", "", "example.com",
                               " https://leading.space", "https://example.com/\nline",
-                              "smb://share/x"}) {
+                              "smb://share/x", "http:foo", "https:/x", "HTTPS:x", "http:",
+                              "https", "mailto", "tel", "http//x", "httpx://y"}) {
     auto result = check_openable_address(refused);
     ASSERT_FALSE(result) << refused;
     EXPECT_EQ(result.error(),

@@ -1,10 +1,12 @@
 #include "host/linux/web_view.h"
 
+#include <cstdio>
 #include <string>
 
 #include "host/linux/addresses.h"
 #include "host/linux/app_identity.h"
 #include "host/linux/app_scheme.h"
+#include "host/linux/page_sandbox.h"
 #include "host/linux/page_scripts.h"
 
 namespace tarnvelle {
@@ -22,6 +24,13 @@ WebKitWebContext* create_context(const AppDescription& description) {
   g_free(cache);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
+  // Before the first page process starts: it runs confined where the system allows it.
+  if (Result<void> sandbox = check_page_sandbox()) {
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+  } else {
+    std::fprintf(stderr, "Tarnvelle: the page process runs without a sandbox (%s).\n",
+                 sandbox.error().c_str());
+  }
   register_app_scheme(context, description);
   return context;
 }

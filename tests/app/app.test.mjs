@@ -3,8 +3,8 @@
 // unlocked keyring, throwaway XDG folders and a stand-in default browser.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { readFileSync, existsSync, realpathSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { readFileSync, readlinkSync, existsSync, realpathSync } from 'node:fs';
 import { Driver, sleep, waitFor } from './webdriver.mjs';
 import { startFixtureServer, startServiceStandIn } from './fixture-server.mjs';
 import { appProcesses, isRunning } from './processes.mjs';
@@ -71,6 +71,19 @@ describe('the desktop window', () => {
     const screen = await driver.execute('return [screen.width, screen.height]');
     assert.ok(Math.abs(rect.x - (screen[0] - 900) / 2) <= 1, `x ${rect.x} centred on ${screen[0]}`);
     assert.ok(Math.abs(rect.y - (screen[1] - 570) / 2) <= 1, `y ${rect.y} centred on ${screen[1]}`);
+  });
+
+  test('the page process runs in its own namespaces wherever bubblewrap can make them', () => {
+    // The same trial the app makes before it turns the sandbox on.
+    const sandboxable = existsSync('/usr/bin/xdg-dbus-proxy') && !process.env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS &&
+      spawnSync('/usr/bin/bwrap', ['--unshare-all', '--die-with-parent', '--ro-bind', '/', '/',
+        '--proc', '/proc', '--dev', '/dev', '--', 'true'], { stdio: 'ignore' }).status === 0;
+    const pages = appProcesses(driver.process.pid, realpathSync(app)).filter((pid) => {
+      try { return readlinkSync(`/proc/${pid}/exe`).endsWith('/WebKitWebProcess'); } catch { return false; }
+    });
+    assert.ok(pages.length > 0, 'a page process');
+    const own = readlinkSync('/proc/self/ns/pid');
+    for (const pid of pages) assert.equal(readlinkSync(`/proc/${pid}/ns/pid`) !== own, sandboxable, `sandboxed: ${sandboxable}`);
   });
 
   test('the document has the head and body of the interface', async () => {
@@ -200,7 +213,7 @@ describe('the desktop window', () => {
 
   test('the opener refuses addresses other than http, https, mailto and tel', async () => {
     const refusal = 'Only http, https, mailto and tel addresses can be opened outside Tarnvelle.';
-    for (const address of ['file:///etc/passwd', 'javascript:alert(1)', 'tarnvelle-app://app/', 'data:text/html,x']) {
+    for (const address of ['file:///etc/passwd', 'javascript:alert(1)', 'tarnvelle-app://app/', 'data:text/html,x', 'http:foo', 'https:/x']) {
       assert.deepEqual(await open(address), { failure: refusal, isError: true }, address);
     }
     assert.deepEqual(opened(), []);

@@ -11,6 +11,8 @@ import type { KeyValueStore } from './storage';
 export interface Views {
   renderLogin(app: App): void;
   renderWorkspace(app: App): void;
+  /** Rebuilds the Holdings or Balances grid alone, keeping its scroll offsets. */
+  renderDataGrid(app: App): void;
   /** Stops the size observers of the grid and the chart. */
   stopObservers(): void;
 }

@@ -1,13 +1,35 @@
-// The views drawn into the document's root element.
+// The views drawn into the document's root element, with the intents wired to the flows.
 
-import type { Views } from './app';
-import { renderLogin } from './login/login-view';
-import { renderWorkspace } from '../views/workspace';
+import type { App, Views } from './app';
+import { loginIntents } from './login/login-intents';
+import type { CashBalance, Holding } from './records';
+import { workspaceIntents } from './workspace-intents';
+import { renderLogin } from '../views/login/login-view';
+import { createWorkspaceView } from '../views/workspace';
+
+/** Rows are acted on by id: a row the service sent without one gets one before it is drawn. */
+function giveRowsIds(rows: Array<Holding | CashBalance>): void {
+  for (const row of rows) {
+    if (typeof row.id !== 'string' || row.id === '') row.id = crypto.randomUUID();
+  }
+}
 
 export function createDomViews(root: HTMLElement): Views {
+  const workspace = createWorkspaceView(root);
   return {
-    renderLogin: (app) => renderLogin(app, root),
-    renderWorkspace: (app) => renderWorkspace(app, root),
-    stopObservers: () => undefined,
+    renderLogin: (app) => {
+      workspace.stopObservers();
+      renderLogin(root, app.state, loginIntents(app));
+    },
+    renderWorkspace: (app: App) => {
+      const portfolio = app.state.portfolio;
+      if (portfolio) {
+        giveRowsIds(portfolio.holdings);
+        giveRowsIds(portfolio.cash_balances);
+      }
+      workspace.render({ state: app.state, grid: app.control }, workspaceIntents(app, () => workspace.renderDataGrid()));
+    },
+    renderDataGrid: () => workspace.renderDataGrid(),
+    stopObservers: () => workspace.stopObservers(),
   };
 }

@@ -2,7 +2,6 @@
 
 import '../views/theme/theme.css';
 import './base.css';
-import './login/login.css';
 import { hostBridge } from './bridge';
 import { systemClock } from './clock';
 import { API_BASE_URL } from './config';

@@ -1,64 +1,242 @@
-// The signed-in view, for now a minimal one: the account with its sign-out button, the error
-// banner, the status line and the loading card until the portfolio has arrived.
+// The signed-in workspace: top bar, error banner, and the active tab's statistics, toolbar and
+// grid or transaction list. Events are bound once on the root by delegation; every render
+// rebuilds the view from the state and carries the grid's scroll offsets and the keyboard
+// focus across explicitly, and sort changes and view switches rebuild the grid alone.
 
-import { render, type App } from '../client/app';
-import { signOut } from '../client/account/session-flows';
-import { escapeHtml } from '../client/i18n/escape';
 import { locale } from '../client/i18n/locale';
-import { t } from '../client/i18n/text';
+import type { TrendIntents } from './chart/trend-panel';
+import { setupTrendInteraction, type TrendInteraction } from './chart/trend-interaction';
+import { dashboard } from './dashboard/dashboard';
+import { h } from './dom';
+import type { GridKind, BuiltGrid } from './grid/data-grid';
+import { renderBalancesGrid } from './grid/balances-grid';
+import { renderHoldingsGrid } from './grid/holdings-grid';
+import type { WorkspaceIntents, WorkspaceModel } from './intents';
+import { installPickerDismissal, setupFlagPickers } from './pickers/flag-picker';
+import { errorBanner, loadingCard, statisticsToggle, tableToolbar } from './shell/blocks';
+import { toggleAccountMenu, topBar } from './shell/top-bar';
+import { transactionsTab } from './transactions-tab';
+import './shell/workspace.css';
 
-function statusLine(app: App): string {
-  const { state } = app;
-  if (state.saving) return `<span class="workspace-spinner" aria-hidden="true"></span>${t(state, 'saving')}`;
-  return escapeHtml(state.status);
+export interface WorkspaceView {
+  render(model: WorkspaceModel, on: WorkspaceIntents): void;
+  /** Rebuilds the Holdings or Balances grid alone, keeping its scroll offsets. */
+  renderDataGrid(): void;
+  stopObservers(): void;
 }
 
-function errorBanner(app: App): string {
-  if (!app.state.error) return '';
-  return `<div class="workspace-error" role="alert"><span class="workspace-error-badge" aria-hidden="true">!</span><span class="workspace-error-text">${escapeHtml(
-    app.state.error,
-  )}</span><button id="workspace-error-dismiss" class="workspace-error-dismiss" type="button" aria-label="×">×</button></div>`;
+interface Offsets {
+  kind: GridKind | null;
+  top: number;
+  left: number;
 }
 
-function content(app: App): string {
-  const { state } = app;
-  if (!state.portfolio) return `<div class="workspace-loading">${t(state, 'loading')}</div>`;
-  const positions = state.portfolio.holdings.length;
-  const balances = state.portfolio.cash_balances.length;
-  return `<div class="workspace-counts">${positions} ${t(state, 'positionsCount')} · ${balances} ${t(
-    state,
-    'cashAccountsCount',
-  )}</div>`;
+function gridKind(model: WorkspaceModel): GridKind | null {
+  const { state } = model;
+  if (!state.portfolio || state.activeTab === 'transactions') return null;
+  if (state.activeTab === 'balances') return 'balances';
+  return state.holdingViewMode === 'combined' ? 'combined' : 'holdings';
 }
 
-export function workspaceMarkup(app: App): string {
-  const session = app.state.session!;
-  return `<div class="workspace">
-  <header class="workspace-bar">
-    <div class="workspace-account">
-      <strong class="workspace-account-name">${escapeHtml(session.name)}</strong>
-      <span class="workspace-account-email">${escapeHtml(session.email)}</span>
-      <button id="workspace-sign-out" class="workspace-sign-out" type="button">${t(app.state, 'signOut')}</button>
-    </div>
-  </header>
-  <main class="workspace-area">
-    ${errorBanner(app)}
-    <div class="workspace-status" aria-live="polite">${statusLine(app)}</div>
-    ${content(app)}
-  </main>
-</div>`;
-}
+export function createWorkspaceView(root: HTMLElement): WorkspaceView {
+  let model: WorkspaceModel | null = null;
+  let on: WorkspaceIntents | null = null;
+  let grid: BuiltGrid | null = null;
+  let gridHost: HTMLElement | null = null;
+  let trend: TrendInteraction | null = null;
 
-export function renderWorkspace(app: App, root: HTMLElement): void {
-  if (!app.state.session) {
-    render(app);
-    return;
-  }
-  document.documentElement.lang = locale(app.state);
-  root.innerHTML = workspaceMarkup(app);
-  root.querySelector('#workspace-sign-out')?.addEventListener('click', () => void signOut(app));
-  root.querySelector('#workspace-error-dismiss')?.addEventListener('click', () => {
-    app.state.error = '';
-    renderWorkspace(app, root);
+  const offsets = (): Offsets => {
+    const viewport = grid?.viewport;
+    const kind = viewport?.isConnected ? ((viewport.closest<HTMLElement>('[data-grid]')?.dataset.grid as GridKind) ?? null) : null;
+    return { kind, top: viewport?.scrollTop ?? 0, left: viewport?.scrollLeft ?? 0 };
+  };
+
+  /** The focused control's key, when the focus is in the workspace. */
+  const focusKey = (): string | null => {
+    const active = document.activeElement as HTMLElement | null;
+    if (!active || !root.contains(active)) return null;
+    return active.dataset.focus ?? (active.id ? `#${active.id}` : null);
+  };
+
+  const restoreFocus = (key: string | null) => {
+    if (key === null) return;
+    const target = key.startsWith('#')
+      ? document.getElementById(key.slice(1))
+      : root.querySelector<HTMLElement>(`[data-focus="${CSS.escape(key)}"]`);
+    if (target && root.contains(target)) target.focus({ preventScroll: true });
+  };
+
+  const stopGrid = () => {
+    grid?.stop();
+    grid = null;
+  };
+
+  const stopObservers = () => {
+    stopGrid();
+    trend?.stop();
+    trend = null;
+  };
+
+  /** Builds the grid of the active tab into its host at the given offsets. */
+  const buildGrid = (carry: Offsets) => {
+    stopGrid();
+    if (!model || !on || !gridHost || !model.state.portfolio) return;
+    grid = model.state.activeTab === 'balances' ? renderBalancesGrid(model, on) : renderHoldingsGrid(model, on);
+    gridHost.replaceChildren();
+    if (!grid) return;
+    gridHost.appendChild(grid.element);
+    grid.viewport.scrollTop = carry.top;
+    grid.viewport.scrollLeft = carry.left;
+    grid.paint();
+  };
+
+  const renderDataGrid = (carry: Offsets = offsets()) => {
+    if (!model || !gridHost?.isConnected) return;
+    const kind = gridKind(model);
+    // Offsets carry between the two views of the holdings grid, not into the balances grid.
+    const keep = carry.kind === kind || (carry.kind !== 'balances' && kind !== 'balances');
+    buildGrid(keep ? carry : { kind, top: 0, left: 0 });
+  };
+
+  const trendIntents: TrendIntents = {
+    chooseRange: (range) => on?.selectRange(range),
+    redraw: () => {
+      if (model && on) view.render(model, on);
+    },
+  };
+
+  const tabBody = (current: WorkspaceModel, intents: WorkspaceIntents): HTMLElement[] => {
+    const { state } = current;
+    if (!state.portfolio) return [loadingCard(state.language)];
+    if (state.activeTab === 'transactions') return transactionsTab(state, intents, trendIntents);
+    const tab = state.activeTab;
+    const expanded = state.statsExpanded[tab];
+    gridHost = h('div', { class: 'grid-host' });
+    const input = { ...state, portfolio: state.portfolio, localSummary: state.localSummary };
+    return [
+      ...(expanded ? dashboard(tab, input) : []),
+      statisticsToggle(expanded, state.language),
+      tableToolbar(state),
+      gridHost,
+    ];
+  };
+
+  const sortGrid = (key: string) => {
+    if (!model) return;
+    const { state, grid: settings } = model;
+    const balances = state.activeTab === 'balances';
+    const current = balances ? settings.balancesSort : settings.holdingsSort;
+    const next = current && current.column === key ? { column: key, descending: !current.descending } : { column: key, descending: false };
+    if (balances) settings.balancesSort = next;
+    else settings.holdingsSort = next;
+    const carry = offsets();
+    renderDataGrid({ ...carry, top: 0 });
+    const kind = gridKind(model);
+    root.querySelector<HTMLElement>(`[data-focus="${CSS.escape(`sort:${kind}:${key}`)}"]`)?.focus({ preventScroll: true });
+  };
+
+  const rowId = (target: Element): string | null => target.closest<HTMLElement>('[data-row-id]')?.dataset.rowId ?? null;
+
+  root.addEventListener('click', (event) => {
+    const target = event.target as Element;
+    if (!on || !model) return;
+    const accountMenu = root.querySelector<HTMLElement>('.account-menu');
+    if (accountMenu && !accountMenu.contains(target)) {
+      const trigger = accountMenu.querySelector<HTMLElement>('.account-trigger');
+      if (trigger) toggleAccountMenu(trigger, false);
+    }
+    const control = target.closest<HTMLElement>('button, [data-tab]');
+    if (!control || !root.contains(control)) return;
+    if (control.dataset.tab) return on.selectTab(control.dataset.tab as WorkspaceModel['state']['activeTab']);
+    if (control.dataset.sortKey && control.closest('.data-grid')) return sortGrid(control.dataset.sortKey);
+    const action = control.dataset.action;
+    if (action) {
+      if (control.getAttribute('aria-disabled') === 'true') return;
+      const id = rowId(control);
+      if (id === null) return;
+      if (action === 'edit-holding') return on.editHolding(id);
+      if (action === 'delete-holding') return on.deleteHolding(id);
+      if (action === 'edit-balance') return on.editBalance(id);
+      if (action === 'delete-balance') return on.deleteBalance(id);
+      return;
+    }
+    switch (control.id) {
+      case 'stats-toggle':
+        return on.toggleStatistics();
+      case 'workspace-error-dismiss':
+        return on.dismissError();
+      case 'account-trigger':
+        return toggleAccountMenu(control);
+      case 'workspace-sign-out':
+        return on.signOut();
+      case 'add-row':
+        return model.state.activeTab === 'balances' ? on.addBalance() : on.addHolding();
+      case 'custom-brokerage':
+        return on.addCustomBrokerage();
+      case 'refresh-prices':
+        return on.refreshPrices();
+    }
   });
+
+  root.addEventListener('dblclick', (event) => {
+    const target = event.target as Element;
+    if (!on || !model) return;
+    // Double-clicks on the row buttons and the grips never open the editor.
+    if (target.closest('.grid-action, .grid-grip, .grid-header')) return;
+    const row = target.closest<HTMLElement>('.grid-row[data-row-id]');
+    if (!row || !root.contains(row)) return;
+    const id = row.dataset.rowId!;
+    if (row.closest('.data-grid-holdings')) on.editHolding(id);
+    else if (row.closest('.data-grid-balances')) on.editBalance(id);
+  });
+
+  root.addEventListener('change', (event) => {
+    const target = event.target as HTMLElement;
+    if (on && target instanceof HTMLSelectElement && target.id === 'holding-view') {
+      on.setHoldingViewMode(target.value === 'combined' ? 'combined' : 'separate');
+    }
+  });
+
+  root.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    const trigger = root.querySelector<HTMLElement>('.account-trigger[aria-expanded="true"]');
+    if (trigger) {
+      toggleAccountMenu(trigger, false);
+      trigger.focus();
+    }
+  });
+
+  installPickerDismissal();
+
+  const view: WorkspaceView = {
+    render(nextModel, intents) {
+      const { state } = nextModel;
+      const session = state.session;
+      if (!session) return;
+      const carry = offsets();
+      const focus = focusKey();
+      const areaScroll = root.querySelector('.workspace-area')?.scrollTop ?? 0;
+      stopObservers();
+      model = nextModel;
+      on = intents;
+      gridHost = null;
+      document.documentElement.lang = locale(state);
+
+      const area = h('main', { class: 'workspace-area' });
+      if (state.error) area.appendChild(errorBanner(state.error));
+      for (const block of tabBody(nextModel, intents)) area.appendChild(block);
+      root.replaceChildren(h('div', { class: 'workspace' }, topBar(state, session), area));
+      area.scrollTop = areaScroll;
+
+      setupFlagPickers(root, {
+        choose: (id, code) => (id === 'language' ? intents.chooseLanguage(code) : intents.chooseReportingCurrency(code)),
+      });
+      trend = setupTrendInteraction(root.querySelector<HTMLElement>('.trend-panel'), trendIntents);
+      if (gridHost) renderDataGrid(carry);
+      restoreFocus(focus);
+    },
+    renderDataGrid: () => renderDataGrid(),
+    stopObservers,
+  };
+  return view;
 }

@@ -4,22 +4,6 @@
 import { render, type App } from '../app';
 import { errorMessage } from '../errors';
 
-export function digitsOnly(value: string, limit = 4): string {
-  return value.replace(/[^0-9]/g, '').slice(0, limit);
-}
-
-export function canSendCode(state: App['state']): boolean {
-  return !state.emailBusy && state.email.trim() !== '';
-}
-
-export function canVerifyCode(state: App['state']): boolean {
-  return !state.emailBusy && state.emailCode.length === 4;
-}
-
-export function canStartGoogle(state: App['state']): boolean {
-  return !state.busy && !state.emailBusy;
-}
-
 export async function sendEmailCode(app: App): Promise<void> {
   const { state } = app;
   state.emailBusy = true;

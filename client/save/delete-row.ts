@@ -64,3 +64,14 @@ export function deleteHolding(app: App, index: number, confirm: () => Promise<bo
 export function deleteBalance(app: App, index: number, confirm: () => Promise<boolean>): Promise<void> {
   return deleteRow(app, 'cash_balances', index, confirm);
 }
+
+/**
+ * The grid's delete: acts on the row with `id` wherever it is in the live list now, so a row
+ * drawn before a save changed the list never deletes a neighbour that moved into its place.
+ */
+export function deleteRowById(app: App, list: RowList, id: string, confirm: () => Promise<boolean>): Promise<void> {
+  const rows: ReadonlyArray<Holding | CashBalance> | undefined = app.state.portfolio?.[list];
+  const index = rows?.findIndex((row) => row.id === id) ?? -1;
+  if (index < 0) return Promise.resolve();
+  return deleteRow(app, list, index, confirm);
+}

@@ -38,6 +38,7 @@ export function recordingViews(): RecordingViews {
     drawn,
     renderLogin: () => void drawn.push('login'),
     renderWorkspace: () => void drawn.push('workspace'),
+    renderDataGrid: () => void drawn.push('grid'),
     stopObservers: () => undefined,
   };
 }

@@ -82,8 +82,18 @@ describe('signing in to the reference service from the desktop window', () => {
     await waitFor(() => lastMessage(outbox()).count > previous, { what: 'the sign-in message', timeoutMs: 20000 });
     return lastMessage(outbox());
   };
+  // Sign-out sits in the account menu; a render between the two clicks closes the menu again.
   const signOut = async () => {
-    await click('#workspace-sign-out');
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await click('#account-trigger');
+        await click('#workspace-sign-out');
+        break;
+      } catch (error) {
+        if (attempt >= 10) throw error;
+        await sleep(200);
+      }
+    }
     await waitFor(() => present('#login-email'), { what: 'the login view' });
     await waitFor(async () => (await call('load_session')).value === null, { what: 'the stored session to go' });
   };

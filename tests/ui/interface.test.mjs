@@ -117,7 +117,7 @@ describe('the interface in a browser', () => {
       await page.fill('#login-code', '1234');
       await page.click('#login-verify');
 
-      await page.waitForSelector('.workspace-account-name');
+      await page.waitForSelector('.workspace-account-name', { state: 'attached' });
       // Markup-looking names are shown as text, never as markup.
       assert.equal(await page.textContent('.workspace-account-name'), 'Ada <Investor>');
       const [verify] = host.called('verify_email_code');
@@ -133,6 +133,7 @@ describe('the interface in a browser', () => {
       await until(async () => !(await page.$('.workspace-loading')), 'the loaded workspace');
       await page.screenshot({ path: join(screenshots, 'workspace.png') });
 
+      await page.click('#account-trigger');
       await page.click('#workspace-sign-out');
       await page.waitForSelector('#login-email');
       await until(() => host.called('clear_session').length === 1, 'the stored session to be cleared');
@@ -149,7 +150,7 @@ describe('the interface in a browser', () => {
     const host = new ScriptedHost(signedInCommands({ session: SESSION }));
     const { page, context } = await openInterface(browser, server.url, host);
     try {
-      await page.waitForSelector('.workspace-account-name');
+      await page.waitForSelector('.workspace-account-name', { state: 'attached' });
       assert.equal(host.called('verify_email_code').length, 0);
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'en-US');
     } finally {

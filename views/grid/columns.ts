@@ -1,0 +1,86 @@
+// Column sizing: each column is at least its width and shares the free width in proportion to
+// it; header and rows take the content width; grips resize (48 … 600 px) and reset.
+
+import { MAX_COLUMN_WIDTH, MIN_COLUMN_WIDTH } from '../../client/state';
+
+export function clampWidth(width: number): number {
+  return Math.min(MAX_COLUMN_WIDTH, Math.max(MIN_COLUMN_WIDTH, Math.round(width)));
+}
+
+/** The grid template for the widths: a track of at least W px growing in proportion to W. */
+export function columnTemplate(widths: readonly number[]): string {
+  return widths.map((width) => `minmax(${width}px, ${width}fr)`).join(' ');
+}
+
+export interface ColumnSizing {
+  /** Applies the current widths and the horizontal offset to header and rows. */
+  sync(): void;
+  stop(): void;
+}
+
+export interface ColumnSizingOptions {
+  grid: HTMLElement;
+  header: HTMLElement;
+  viewport: HTMLElement;
+  widths: number[];
+  defaults: readonly number[];
+  /** Called with the whole width list after a finished drag or a reset. */
+  store(widths: readonly number[]): void;
+}
+
+export function setupGridColumns(options: ColumnSizingOptions): ColumnSizing {
+  const { grid, header, viewport, widths, defaults, store } = options;
+  const sync = () => {
+    const total = widths.reduce((sum, width) => sum + width, 0);
+    const content = Math.max(total, viewport.clientWidth);
+    grid.style.setProperty('--grid-columns', columnTemplate(widths));
+    grid.style.setProperty('--grid-width', `${content}px`);
+    header.style.transform = `translateX(${-viewport.scrollLeft}px)`;
+  };
+
+  let drag: { pointer: number; column: number; startX: number; startWidth: number; grip: HTMLElement } | null = null;
+  const gripOf = (event: Event) => (event.target as Element | null)?.closest<HTMLElement>('.grid-grip') ?? null;
+  const columnOf = (grip: HTMLElement) => Number(grip.dataset.column);
+
+  const onDown = (event: PointerEvent) => {
+    const grip = gripOf(event);
+    if (!grip || event.button !== 0) return;
+    event.preventDefault();
+    const column = columnOf(grip);
+    grip.setPointerCapture?.(event.pointerId);
+    drag = { pointer: event.pointerId, column, startX: event.clientX, startWidth: widths[column]!, grip };
+  };
+  const onMove = (event: PointerEvent) => {
+    if (!drag || event.pointerId !== drag.pointer) return;
+    widths[drag.column] = clampWidth(drag.startWidth + (event.clientX - drag.startX));
+    sync();
+  };
+  const onEnd = (event: PointerEvent) => {
+    if (!drag || event.pointerId !== drag.pointer) return;
+    drag.grip.releasePointerCapture?.(event.pointerId);
+    drag = null;
+    store(widths);
+  };
+  const onDoubleClick = (event: MouseEvent) => {
+    const grip = gripOf(event);
+    if (!grip) return;
+    event.preventDefault();
+    event.stopPropagation();
+    const column = columnOf(grip);
+    widths[column] = defaults[column]!;
+    sync();
+    store(widths);
+  };
+  header.addEventListener('pointerdown', onDown);
+  header.addEventListener('pointermove', onMove);
+  header.addEventListener('pointerup', onEnd);
+  header.addEventListener('pointercancel', onEnd);
+  header.addEventListener('dblclick', onDoubleClick);
+  sync();
+  return {
+    sync,
+    stop: () => {
+      drag = null;
+    },
+  };
+}

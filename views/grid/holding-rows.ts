@@ -1,0 +1,160 @@
+// The holdings grid's rows as plain data: display rows from the local summary (or the stored
+// holdings), the cost return, the combined view across brokerages, and the sort values.
+
+import type { Holding, LocalSummary, Portfolio } from '../../client/records';
+import type { GridSort } from '../../client/state';
+import { sortItems, type SortValue } from './sort';
+
+export const HOLDING_SORT_KEYS = [
+  'broker',
+  'market',
+  'sector',
+  'sub_sector',
+  'code',
+  'quantity',
+  'return_percent',
+  'day_change_percent',
+  'hold_percent',
+  'market_value_usd',
+  'net_usd',
+  'bought_cost_usd',
+] as const;
+export type HoldingSortKey = (typeof HOLDING_SORT_KEYS)[number];
+
+export type DisplayRow = Holding & { return_percent?: number | null };
+
+export interface HolderRow {
+  readonly row: DisplayRow;
+  /** The id of the stored holding the row shows; null in the combined view (read-only rows). */
+  readonly id: string | null;
+  /** Position in source order, for stable ties. */
+  readonly order: number;
+}
+
+function finite(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+/** (price − average) / average × 100; absent without a positive average or a finite price. */
+export function costReturnPercent(row: Pick<Holding, 'average_price' | 'current_price'>): number | undefined {
+  const average = row.average_price;
+  const price = row.current_price;
+  if (!finite(average) || average <= 0 || !finite(price)) return undefined;
+  return ((price - average) / average) * 100;
+}
+
+/**
+ * Rows of the separate view: the local summary's positions (one per stored holding, in order),
+ * or the stored holdings without one; each with the stored day change of its id and its cost
+ * return. `ids[i]` names the stored holding a row stands for.
+ */
+export function displayRows(portfolio: Portfolio, summary: LocalSummary | null): { rows: DisplayRow[]; ids: (string | null)[] } {
+  const stored = portfolio.holdings;
+  const dayChanges = new Map<string, number>();
+  for (const holding of stored) {
+    if (typeof holding.id === 'string' && holding.id !== '' && finite(holding.day_change_percent) && !dayChanges.has(holding.id)) {
+      dayChanges.set(holding.id, holding.day_change_percent);
+    }
+  }
+  const source: readonly Holding[] = summary ? summary.positions : stored;
+  const ids: (string | null)[] = [];
+  const rows = source.map((position, index) => {
+    const own = typeof position.id === 'string' && position.id !== '' ? position.id : null;
+    const id = own ?? (typeof stored[index]?.id === 'string' && stored[index]!.id !== '' ? stored[index]!.id! : null);
+    ids.push(id);
+    const row: DisplayRow = { ...position };
+    const storedChange = id === null ? undefined : dayChanges.get(id);
+    if (storedChange !== undefined) row.day_change_percent = storedChange;
+    row.return_percent = costReturnPercent(row);
+    return row;
+  });
+  return { rows, ids };
+}
+
+function numberOr(value: unknown, fallback = 0): number {
+  return finite(value) ? value : fallback;
+}
+
+function groupKey(row: Holding): string {
+  const upper = (value: unknown) => String(value ?? '').trim().toLocaleUpperCase('en-US');
+  return JSON.stringify([upper(row.market), upper(row.code), row.currency ?? null]);
+}
+
+/** One row per security across brokerages, groups in order of their first row. */
+export function combineHoldings(rows: readonly DisplayRow[]): DisplayRow[] {
+  const groups = new Map<string, DisplayRow[]>();
+  for (const row of rows) {
+    const key = groupKey(row);
+    const group = groups.get(key);
+    if (group) group.push(row);
+    else groups.set(key, [row]);
+  }
+  return [...groups.values()].map((group) => {
+    const first = group[0]!;
+    let quantity = 0;
+    let nativeCost = 0;
+    let bought = 0;
+    let market = 0;
+    let weight = 0;
+    let weightedChange = 0;
+    let absQuantity = 0;
+    let weightedPrice = 0;
+    let hold = 0;
+    for (const row of group) {
+      const q = numberOr(row.quantity);
+      const fx = numberOr(row.fx_to_usd, 1);
+      quantity += q;
+      nativeCost += numberOr(row.average_price) * q;
+      bought += finite(row.bought_cost_usd) ? row.bought_cost_usd : numberOr(row.average_price) * q * fx;
+      market += finite(row.market_value_usd) ? row.market_value_usd : numberOr(row.current_price) * q * fx;
+      if (finite(row.day_change_percent)) {
+        weight += Math.abs(q);
+        weightedChange += row.day_change_percent * Math.abs(q);
+      }
+      absQuantity += Math.abs(q);
+      weightedPrice += numberOr(row.current_price) * Math.abs(q);
+      hold += numberOr(row.hold_percent);
+    }
+    const net = market - bought;
+    const combined: DisplayRow = {
+      ...first,
+      id: `combined:${first.market}:${first.code}`,
+      broker: '',
+      quantity,
+      average_price: quantity === 0 ? 0 : nativeCost / quantity,
+      current_price: quantity === 0 || absQuantity === 0 ? first.current_price : weightedPrice / absQuantity,
+      bought_cost_usd: bought,
+      market_value_usd: market,
+      net_usd: net,
+      return_percent: bought > 0 ? (net / bought) * 100 : 0,
+      hold_percent: hold,
+    };
+    if (weight > 0) combined.day_change_percent = weightedChange / weight;
+    else delete combined.day_change_percent;
+    return combined;
+  });
+}
+
+/** A row's value for a sort key; texts stay texts, absent values count as 0. */
+export function holdingSortValue(row: DisplayRow, key: HoldingSortKey): SortValue {
+  const value = row[key];
+  if (typeof value === 'string') return value;
+  return finite(value) ? value : 0;
+}
+
+/** The grid's rows in display order, each naming its stored holding (separate view only). */
+export function holdingRows(
+  portfolio: Portfolio,
+  summary: LocalSummary | null,
+  combined: boolean,
+  sort: GridSort | null,
+  collator: Intl.Collator,
+): HolderRow[] {
+  const { rows, ids } = displayRows(portfolio, summary);
+  const pairs: HolderRow[] = combined
+    ? combineHoldings(rows).map((row, order) => ({ row, id: null, order }))
+    : rows.map((row, order) => ({ row, id: ids[order] ?? null, order }));
+  if (!sort || !(HOLDING_SORT_KEYS as readonly string[]).includes(sort.column)) return pairs;
+  const key = sort.column as HoldingSortKey;
+  return sortItems(pairs, (pair) => holdingSortValue(pair.row, key), sort.descending, collator);
+}

@@ -1,0 +1,51 @@
+// Sorting grid rows: texts by the locale's collation (base strength, digit runs as numbers),
+// everything else as numbers; descending negates; ties keep source order in both directions.
+
+export type SortValue = string | number;
+
+export interface SortOrder {
+  descending: boolean;
+}
+
+/** A comparison of two sort values; an absent value counts as 0. */
+export function compareValues(a: SortValue, b: SortValue, collator: Intl.Collator): number {
+  if (typeof a === 'string' && typeof b === 'string') return collator.compare(a, b);
+  const difference = Number(a) - Number(b);
+  return Number.isNaN(difference) ? 0 : difference;
+}
+
+/**
+ * The items in sorted order (a new list; the input keeps its order). Values are taken once per
+ * item; texts are ranked once per distinct text, so a long list compares numbers only.
+ */
+export function sortItems<T>(
+  items: readonly T[],
+  valueOf: (item: T) => SortValue,
+  descending: boolean,
+  collator: Intl.Collator,
+): T[] {
+  const values = items.map(valueOf);
+  const keys = values.every((value) => typeof value === 'string')
+    ? textRanks(values as string[], collator)
+    : values.map((value) => {
+        const number = Number(value);
+        return Number.isNaN(number) ? 0 : number;
+      });
+  const order = items.map((_, index) => index);
+  const sign = descending ? -1 : 1;
+  // Array sort is stable; equal keys keep their source order whatever the direction.
+  order.sort((a, b) => sign * (keys[a]! - keys[b]!) || 0);
+  return order.map((index) => items[index]!);
+}
+
+/** Each text's rank among the distinct texts; texts the collator calls equal share a rank. */
+function textRanks(texts: readonly string[], collator: Intl.Collator): number[] {
+  const distinct = [...new Set(texts)].sort(collator.compare);
+  const rank = new Map<string, number>();
+  let current = 0;
+  distinct.forEach((text, index) => {
+    if (index > 0 && collator.compare(distinct[index - 1]!, text) !== 0) current += 1;
+    rank.set(text, current);
+  });
+  return texts.map((text) => rank.get(text)!);
+}

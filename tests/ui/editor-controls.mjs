@@ -1,12 +1,31 @@
-// How the tests reach the controls that open the editors in the workspace.
+// How the tests reach the controls that open the editors in the workspace: the toolbar's add
+// buttons and the row buttons of the grids, each on its tab.
+const tab = async (page, name) => {
+  await page.click(`[data-tab=${name}]`);
+  await page.waitForSelector(`[data-tab=${name}][aria-selected=true]`);
+};
+const rowButton = (grid, id, kind) => `.data-grid-${grid} .grid-row[data-row-id="${id}"] .grid-action-${kind}`;
+
 export const controls = {
-  workspaceReady: '#dev-add-holding',
-  addHoldingId: 'dev-add-holding',
-  addHolding: (page) => page.click('#dev-add-holding'),
-  editHolding: (page) => page.click('#dev-edit-holding'),
-  addBalance: (page) => page.click('#dev-add-balance'),
-  editBalance: (page) => page.click('#dev-edit-balance'),
-  addCustomBrokerage: (page) => page.click('#dev-add-brokerage'),
-  showTransactions: async () => undefined,
+  workspaceReady: '#add-row',
+  addHoldingId: 'add-row',
+  addHolding: async (page) => {
+    await tab(page, 'holdings');
+    await page.click('#add-row');
+  },
+  editHolding: async (page, id) => {
+    await tab(page, 'holdings');
+    await page.click(rowButton('holdings', id, 'edit'));
+  },
+  addBalance: async (page) => {
+    await tab(page, 'balances');
+    await page.click('#add-row');
+  },
+  editBalance: async (page, id) => {
+    await tab(page, 'balances');
+    await page.click(rowButton('balances', id, 'edit'));
+  },
+  addCustomBrokerage: (page) => page.click('#custom-brokerage'),
+  showTransactions: (page) => tab(page, 'transactions'),
   addTransaction: (page) => page.click('#transaction-add'),
 };

@@ -70,7 +70,8 @@ function account(overrides = {}) {
     get_transactions: () => state.transactions,
     get_performance_history: () => ({ revision: 1, snapshots: [], benchmark: [], status: 'no_transactions' }),
     calculate_performance_history: () => ({ account: [], spx: [] }),
-    analyze_holdings: () => ({ total_market_value_usd: 0, total_bought_cost_usd: 0, total_net_usd: 0, total_return_percent: 0, positions: [], by_market: [], by_sector: [], by_broker: [] }),
+    // One position per holding, as the host's analysis gives them; the grid lists these.
+    analyze_holdings: ({ holdings }) => ({ total_market_value_usd: 0, total_bought_cost_usd: 0, total_net_usd: 0, total_return_percent: 0, positions: holdings, by_market: [], by_sector: [], by_broker: [] }),
     fetch_stock_quote: () => ({ price: 150, previous_close: 150 }),
     fetch_stock_classification: ({ symbol }) => (symbol === 'XOM' ? { profile: { sectorName: 'Energy', subIndustryName: 'Integrated Oil & Gas' } } : {}),
     save_portfolio: gate('save_portfolio', ({ payload }) => {

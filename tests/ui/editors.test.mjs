@@ -369,6 +369,35 @@ describe('editor dialogs in a browser', () => {
     }
   });
 
+  test('the editors in every interface language (screenshots)', async () => {
+    const titles = {
+      'zh-CN': '持仓', 'zh-TW': '持倉', 'ja-JP': '保有銘柄', 'ko-KR': '보유 종목', 'en-US': 'Holdings', 'en-GB': 'Holdings', 'en-EU': 'Holdings',
+    };
+    const fixture = account();
+    const { page, context, errors } = await signedIn(fixture);
+    try {
+      for (const [language, title] of Object.entries(titles)) {
+        await page.evaluate((code) => localStorage.setItem('tarnvelle-language', code), language);
+        await page.reload();
+        await page.waitForSelector(controls.workspaceReady);
+        await controls.editHolding(page, 'h1');
+        await page.waitForSelector(dialog);
+        assert.equal(await page.textContent(`${dialog} .dialog-title`), title);
+        await page.screenshot({ path: join(screens, `editor-holding-${language}-900x570.png`) });
+        await page.keyboard.press('Escape');
+        await controls.showTransactions(page);
+        await controls.addTransaction(page);
+        await page.waitForSelector(dialog);
+        await page.screenshot({ path: join(screens, `editor-transaction-${language}-900x570.png`) });
+        await page.keyboard.press('Escape');
+        await page.waitForSelector(dialog, { state: 'detached' });
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('script-injection payloads in record texts and editor fields run nowhere', async () => {
     const payloads = [
       '<img src=x onerror="window.__hits=(window.__hits||0)+1">',

@@ -25,6 +25,16 @@ export const controls = {
     await tab(page, 'balances');
     await page.click(rowButton('balances', id, 'edit'));
   },
+  deleteHolding: async (page, id) => {
+    await tab(page, 'holdings');
+    await page.click(rowButton('holdings', id, 'delete'));
+  },
+  holdingRowIds: (page) =>
+    page.$$eval('.data-grid-holdings .grid-row[data-row-id]', (rows) => rows.map((row) => row.dataset.rowId)),
+  refreshPrices: async (page) => {
+    await tab(page, 'holdings');
+    await page.click('#refresh-prices');
+  },
   addCustomBrokerage: (page) => page.click('#custom-brokerage'),
   showTransactions: (page) => tab(page, 'transactions'),
   addTransaction: (page) => page.click('#transaction-add'),

@@ -175,6 +175,10 @@ describe('editor dialogs in a browser', () => {
       );
       assert.match(saved.holdings[1].id, /^[0-9a-f-]{36}$/);
       assert.equal(await page.evaluate(() => window.__focusAtClose), controls.addHoldingId);
+      // The workspace's renders after the save keep it there.
+      await until(() => fixture.host.called('fetch_stock_quote').length >= 1, 'the quote of the new row');
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      assert.equal(await page.evaluate(() => document.activeElement?.id), controls.addHoldingId);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -265,6 +269,24 @@ describe('editor dialogs in a browser', () => {
     }
   });
 
+  test('a grid delete whose save fails puts the row back and shows the failure in the banner', async () => {
+    const fixture = account();
+    fixture.state.portfolio.holdings.push(holding('h2', 'MSFT'));
+    const { page, context } = await signedIn(fixture);
+    try {
+      fixture.state.saveFailure = 'Tarnvelle API request failed (HTTP 502).';
+      await controls.deleteHolding(page, 'h1');
+      await page.waitForSelector('.confirm');
+      await page.click('.confirm .confirm-delete');
+      await until(() => fixture.host.called('save_portfolio').length === 1, 'the delete save');
+      assert.deepEqual(fixture.host.called('save_portfolio')[0].args.payload.holdings.map((row) => row.id), ['h2']);
+      await until(async () => (await page.textContent('body')).includes('Tarnvelle API request failed (HTTP 502).'), 'the banner');
+      assert.deepEqual(await controls.holdingRowIds(page), ['h1', 'h2']);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a new cash balance takes the first free pair; with none left the banner says so', async () => {
     const fixture = account();
     const { page, context } = await signedIn(fixture);
@@ -348,19 +370,40 @@ describe('editor dialogs in a browser', () => {
       assert.equal(await page.isVisible(dialog), true);
       fixture.state.transactionFailure = null;
 
-      // A portfolio save is running (started by the page itself): the transaction waits for it.
-      const release = fixture.hold('save_portfolio');
-      await page.evaluate(() => window.__tarnvelleTestSave?.());
-      const startedSave = fixture.host.called('save_portfolio').length;
-      await page.click(`${dialog} .dialog-save`);
-      await new Promise((resolve) => setTimeout(resolve, 150));
-      const sentBefore = fixture.host.called('create_transaction').length;
-      release();
+      await page.click(`${dialog} .dialog-cancel`);
+
+      // A price refresh is saving (its answer held): the transaction waits for that save, and
+      // when that save fails its text shows in the dialog and nothing is sent.
+      const behindSave = async (failure) => {
+        fixture.state.saveFailure = failure;
+        const release = fixture.hold('save_portfolio');
+        const saves = fixture.host.called('save_portfolio').length;
+        await controls.refreshPrices(page);
+        await until(() => fixture.host.called('save_portfolio').length === saves + 1, 'the refresh to save');
+        await controls.showTransactions(page);
+        await controls.addTransaction(page);
+        await page.waitForSelector(dialog);
+        await page.fill(field('code'), 'msft');
+        await page.fill(field('quantity'), '2');
+        await page.fill(field('price'), '400');
+        await page.fill(field('traded_at'), '2025-03-05T10:00');
+        const createdBefore = fixture.host.called('create_transaction').length;
+        await page.click(`${dialog} .dialog-save`);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        assert.equal(fixture.host.called('create_transaction').length, createdBefore, 'nothing sent while the save runs');
+        assert.equal(await page.isDisabled(`${dialog} .dialog-save`), true);
+        release();
+        return createdBefore;
+      };
+      const beforeFailing = await behindSave('Tarnvelle API request failed (HTTP 503).');
+      await until(async () => (await page.textContent(errorLine)) === 'Tarnvelle API request failed (HTTP 503).', 'the save failure in the dialog');
+      assert.equal(fixture.host.called('create_transaction').length, beforeFailing);
+      await page.click(`${dialog} .dialog-cancel`);
+      await behindSave(null);
       await page.waitForSelector(dialog, { state: 'detached' });
       const sent = fixture.host.called('create_transaction').at(-1).args.payload;
       assert.equal(sent.code, 'MSFT');
       assert.match(sent.traded_at, /^2025-03-05T10:00:00[+-]\d{2}:\d{2}$/);
-      if (startedSave > 0) assert.equal(sentBefore, 2);
       await until(async () => (await page.textContent('.transaction-count')) === '2 transactions', 'the reloaded list');
       assert.ok(fixture.host.called('get_transactions').length >= 1);
       assert.ok(fixture.host.called('get_performance_history').length >= 1);

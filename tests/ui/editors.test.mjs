@@ -406,6 +406,7 @@ describe('editor dialogs in a browser', () => {
       assert.match(sent.traded_at, /^2025-03-05T10:00:00[+-]\d{2}:\d{2}$/);
       await until(async () => (await page.textContent('.transaction-count')) === '2 transactions', 'the reloaded list');
       assert.ok(fixture.host.called('get_transactions').length >= 1);
+      await page.screenshot({ path: join(screens, 'transactions-list-en-US-900x570.png') });
       assert.ok(fixture.host.called('get_performance_history').length >= 1);
     } finally {
       await context.close();

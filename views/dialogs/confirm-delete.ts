@@ -3,7 +3,7 @@
 
 import { text } from '../../client/i18n/text';
 import { h } from '../dom';
-import { closeLayer, isTopLayer, openLayer } from './modal-layers';
+import { closeLayer, openLayer } from './modal-layers';
 import './dialogs.css';
 
 export function confirmDelete(language: string): Promise<boolean> {
@@ -13,7 +13,7 @@ export function confirmDelete(language: string): Promise<boolean> {
     const confirm = h('button', { type: 'button', class: 'button button-danger confirm-delete' }, text('delete', language));
     const panel = h(
       'section',
-      { class: 'confirm', role: 'alertdialog', 'aria-modal': 'true', 'aria-labelledby': 'confirm-title', 'aria-describedby': 'confirm-message' },
+      { class: 'confirm', role: 'alertdialog', tabindex: '-1', 'aria-modal': 'true', 'aria-labelledby': 'confirm-title', 'aria-describedby': 'confirm-message' },
       h('h2', { class: 'confirm-title', id: 'confirm-title' }, text('delete', language)),
       h('p', { class: 'confirm-message', id: 'confirm-message' }, text('deleteConfirm', language)),
       h('div', { class: 'confirm-buttons' }, cancel, confirm),
@@ -28,13 +28,7 @@ export function confirmDelete(language: string): Promise<boolean> {
     };
     cancel.addEventListener('click', () => answer(false));
     confirm.addEventListener('click', () => answer(true));
-    element.addEventListener('keydown', (event) => {
-      if (event.key !== 'Escape' || !isTopLayer(element)) return;
-      event.preventDefault();
-      event.stopPropagation();
-      answer(false);
-    });
-    openLayer(element);
+    openLayer(element, () => answer(false));
     cancel.focus();
   });
 }

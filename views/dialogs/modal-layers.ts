@@ -4,6 +4,7 @@
 
 interface Layer {
   readonly element: HTMLElement;
+  readonly onEscape: () => void;
   readonly opener: Element | null;
   readonly openerId: string;
   /** The elements this layer made inert, to be released when it closes. */
@@ -40,8 +41,28 @@ function trapTab(layer: Layer, event: KeyboardEvent): void {
   }
 }
 
-/** Adds `element` to the document as the top modal layer. */
-export function openLayer(element: HTMLElement): void {
+// One document-wide handler serves the top layer, so Tab and Escape work wherever the focus
+// is, also on the page body after a click on a dialog's empty space.
+let listening = false;
+
+function onKeyDown(event: KeyboardEvent): void {
+  const layer = layers[layers.length - 1];
+  if (!layer) return;
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    event.stopPropagation();
+    layer.onEscape();
+    return;
+  }
+  trapTab(layer, event);
+}
+
+/** Adds `element` to the document as the top modal layer; Escape there calls `onEscape`. */
+export function openLayer(element: HTMLElement, onEscape: () => void): void {
+  if (!listening) {
+    document.addEventListener('keydown', onKeyDown, true);
+    listening = true;
+  }
   const opener = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
   document.body.appendChild(element);
   const madeInert: HTMLElement[] = [];
@@ -50,13 +71,7 @@ export function openLayer(element: HTMLElement): void {
     sibling.inert = true;
     madeInert.push(sibling);
   }
-  const layer: Layer = { element, opener, openerId: opener?.id ?? '', madeInert };
-  layers.push(layer);
-  element.addEventListener('keydown', (event) => trapTab(layer, event));
-}
-
-export function isTopLayer(element: HTMLElement): boolean {
-  return layers[layers.length - 1]?.element === element;
+  layers.push({ element, onEscape, opener, openerId: opener?.id ?? '', madeInert });
 }
 
 /** Removes the layer, releases what it made inert and returns the focus to its opener. */

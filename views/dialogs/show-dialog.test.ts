@@ -53,6 +53,13 @@ describe('showDialog', () => {
     expect(document.activeElement).toBe(opener);
   });
 
+  it('closes on Escape wherever the focus is, also on the page body', () => {
+    const dialog = open();
+    (document.activeElement as HTMLElement).blur();
+    escape(document.body);
+    expect(dialog.isOpen()).toBe(false);
+  });
+
   it('gives the focus to a re-rendered opener of the same id', () => {
     const dialog = open();
     document.getElementById('app')!.innerHTML = '<button id="opener">open</button>';

@@ -6,7 +6,7 @@ import { text } from '../../client/i18n/text';
 import { errorMessage } from '../../client/errors';
 import { h } from '../dom';
 import { confirmDelete } from './confirm-delete';
-import { closeLayer, focusableIn, isTopLayer, openLayer } from './modal-layers';
+import { closeLayer, focusableIn, openLayer } from './modal-layers';
 import './dialogs.css';
 
 export interface DialogHandle {
@@ -68,6 +68,8 @@ export function showDialog(options: DialogOptions): DialogHandle {
       role: 'dialog',
       'aria-modal': 'true',
       'aria-labelledby': titleId,
+      // A click on empty space keeps the focus in the dialog.
+      tabindex: '-1',
     },
     h('header', { class: 'dialog-header' }, h('h2', { class: 'dialog-title', id: titleId }, options.title), closeButton),
     form,
@@ -115,12 +117,6 @@ export function showDialog(options: DialogOptions): DialogHandle {
 
   closeButton.addEventListener('click', requestClose);
   cancelButton.addEventListener('click', requestClose);
-  element.addEventListener('keydown', (event) => {
-    if (event.key !== 'Escape' || !isTopLayer(element)) return;
-    event.preventDefault();
-    event.stopPropagation();
-    requestClose();
-  });
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     if (submitting) return;
@@ -138,7 +134,7 @@ export function showDialog(options: DialogOptions): DialogHandle {
     })();
   });
 
-  openLayer(element);
+  openLayer(element, requestClose);
   const firstField = focusableIn(form)[0];
   (firstField ?? closeButton).focus();
   options.onOpen?.(handle);

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { Driver, sleep, waitFor } from './webdriver.mjs';
 
 const app = process.env.TARNVELLE_APP;
@@ -16,6 +17,14 @@ assert.ok(app && existsSync(app), 'TARNVELLE_APP must name the built executable'
 assert.ok(serverBinary && existsSync(serverBinary), 'TARNVELLE_SERVER must name the built service');
 
 const DEMO_EMAIL = 'demo@tarnvelle.local';
+const screens = process.env.TARNVELLE_SCREENS
+  ?? join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'test-results', 'screens');
+
+// Width and height from a PNG's header.
+function pngSize(bytes) {
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG', 'a PNG image');
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
 
 // Starts the service on a free loopback port with the demo account; resolves with its base URL.
 function startService(folder) {
@@ -126,6 +135,10 @@ describe('signing in to the reference service from the desktop window', () => {
     await waitFor(() => present('.workspace-account-name'), { what: 'the workspace', timeoutMs: 30000 });
     await waitFor(async () => !(await present('.workspace-loading')), { what: 'the loaded portfolio', timeoutMs: 30000 });
     assert.equal(await textOf('.workspace-account-email'), DEMO_EMAIL);
+
+    // A screenshot of the signed-in view at rest (it once waited forever for a frame).
+    const shot = await driver.saveScreenshot(screens, 'sign-in-workspace');
+    assert.deepEqual(pngSize(readFileSync(shot)), [900, 570]);
 
     // The session is in the keyring, and the service knows its token.
     const stored = await call('load_session');

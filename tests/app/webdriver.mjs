@@ -1,6 +1,7 @@
 // A small W3C WebDriver client for WebKitWebDriver: start the driver on a free loopback
 // port, open a session on the app's window, run scripts, stop everything.
 import { spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -134,6 +135,41 @@ export class Driver {
       ],
     });
     await this.request('DELETE', this.sessionPath('/actions'));
+  }
+
+  // A PNG of the window's page. WebKitGTK answers a screenshot only after the page's next
+  // presentation update, and a page at rest renders no new frame when asked to: the request
+  // then waits forever (the login view only seemed fine because it was still loading). So
+  // while the screenshot is taken, a one-pixel transparent element changes on every
+  // animation frame, which makes the page present frames; it is gone again afterwards.
+  async screenshot() {
+    const pump = `screenshot-frame-pump-${Date.now()}`;
+    await this.execute(`
+      const pump = document.createElement('div');
+      pump.id = arguments[0];
+      pump.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;opacity:0.01';
+      document.documentElement.appendChild(pump);
+      let odd = false;
+      const step = () => {
+        if (!pump.isConnected) return;
+        odd = !odd;
+        pump.style.opacity = odd ? '0.02' : '0.01';
+        requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);`, [pump]);
+    try {
+      return Buffer.from(await this.request('GET', this.sessionPath('/screenshot')), 'base64');
+    } finally {
+      await this.execute('document.getElementById(arguments[0])?.remove()', [pump]).catch(() => {});
+    }
+  }
+
+  // Saves a screenshot as `<folder>/<name>.png`; returns the path.
+  async saveScreenshot(folder, name) {
+    mkdirSync(folder, { recursive: true });
+    const path = `${folder}/${name}.png`;
+    writeFileSync(path, await this.screenshot());
+    return path;
   }
 
   closeWindow() { return this.request('DELETE', this.sessionPath('/window')); }

@@ -115,9 +115,9 @@ export function workspaceCommands(initial, options = {}) {
     get_performance_history: () => ({ revision: 1, snapshots: [], benchmark: [], status: 'no_transactions' }),
     calculate_performance_history: () => ({ account: [], spx: [] }),
     analyze_holdings: ({ holdings }) => analyze(holdings),
-    fetch_stock_quote: ({ symbol }) => {
+    fetch_stock_quote: ({ symbol, market }) => {
       if (options.quotes) return options.quotes(symbol);
-      const held = store.portfolio.holdings.find((row) => row.code === symbol);
+      const held = store.portfolio.holdings.find((row) => String(row.code).trim() === symbol && row.market === market);
       return { price: held?.current_price ?? 1, change_percent: held?.day_change_percent ?? null };
     },
     save_portfolio: async ({ payload }) => {

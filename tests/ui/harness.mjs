@@ -44,8 +44,10 @@ const FAKE_HOST = `
   (() => {
     const call = (handler) => ({
       postMessage: (message) =>
-        window.__tarnvelleHost(handler, message).then((answer) =>
-          answer.ok ? answer.value : Promise.reject(new Error(answer.failure))),
+        window.__tarnvelleHost(handler, message).then((text) => {
+          const answer = JSON.parse(text);
+          return answer.ok ? answer.value : Promise.reject(new Error(answer.failure));
+        }),
     });
     window.webkit = { messageHandlers: { tarnvelle: call('tarnvelle'), tarnvelleOpener: call('tarnvelleOpener') } };
     window.__policyViolations = [];
@@ -98,7 +100,8 @@ export async function launchBrowser() {
 /** Opens the interface in a fresh page wired to `host`. */
 export async function openInterface(browser, url, host) {
   const context = await browser.newContext({ viewport: { width: 900, height: 570 } });
-  await context.exposeFunction('__tarnvelleHost', (handler, message) => host.answer(handler, message));
+  // Answers travel as JSON text: large records pass much faster than as structured values.
+  await context.exposeFunction('__tarnvelleHost', async (handler, message) => JSON.stringify(await host.answer(handler, message)));
   await context.addInitScript(FAKE_HOST);
   const page = await context.newPage();
   const errors = [];

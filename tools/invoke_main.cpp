@@ -3,13 +3,13 @@
 // output (exit 0), a failure text to standard error (exit 1).
 // tarnvelle-invoke --list: prints the name of every command the host answers, one a line.
 
-#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
 
 #include "host/app_commands.h"
 #include "host/dispatcher.h"
+#include "host/executable_path.h"
 
 namespace {
 
@@ -19,13 +19,6 @@ std::string read_all(std::istream& in) {
 
 bool only_white_space(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// The running executable, as the scheme registration needs it.
-std::string executable_path() {
-  std::error_code error;
-  auto path = std::filesystem::canonical("/proc/self/exe", error);
-  return error ? std::string() : path.string();
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ int main(int argc, char** argv) {
 
   std::string arguments = read_all(std::cin);
   if (only_white_space(arguments)) arguments = "{}";
-  tarnvelle::CommandContext context{executable_path()};
+  tarnvelle::CommandContext context{tarnvelle::running_executable_path()};
   auto result = tarnvelle::run_command(*table, name, arguments, context);
   if (!result) {
     std::cerr << result.error() << "\n";

@@ -198,6 +198,7 @@ describe('workspace views in a browser', () => {
       assert.deepEqual(rows.slice(3).map(([kind]) => kind), ['trend-readout-buy', 'trend-readout-sell']);
       assert.equal(rows[3][1], `Buy ${HOSTILE} · 10 @ $187.50`, 'a ticker that looks like markup is shown as text');
       assert.equal(rows[4][1], 'Sell MSFT · 3 @ $410.25');
+      await page.screenshot({ path: join(screens, 'trend-readout-marker-1000x700.png') });
 
       // Outside the plot the crosshair and read-out hide.
       await page.mouse.move(chart.left + 20, chart.top + 90);

@@ -141,6 +141,20 @@ describe('holding editor', () => {
     expect(record.lookups).toHaveLength(0);
   });
 
+  it('without any brokerage the broker select is empty and saving asks for the required fields', async () => {
+    const state = stateWith([]);
+    state.brokerages = [];
+    const { context, record } = contextFor(state);
+    openHoldingEditor(context);
+    expect(control<HTMLSelectElement>('broker').options).toHaveLength(0);
+    type('code', 'MSFT');
+    type('quantity', '1');
+    form().requestSubmit();
+    await flush();
+    expect(document.querySelector('[role=alert]')!.textContent).toBe('Brokerage, market, ticker and currency are required.');
+    expect(record.saved).toEqual([]);
+  });
+
   it('does nothing for an index with no holding', () => {
     const { context } = contextFor(stateWith([]));
     openHoldingEditor(context, 3);

@@ -37,6 +37,9 @@ async function chartFigures(browser) {
     await page.waitForFunction(() => typeof window.benchRender === 'function');
     const rendered = await page.evaluate(() => window.benchRender(40));
     console.log(`trend chart render (${rendered.points} points per series, ${rendered.markers} markers): median ${ms(rendered.median)}, best ${ms(rendered.least)} (goal < 16 ms)`);
+    const bare = await page.evaluate(() => window.benchRender(40, 0));
+    console.log(`  the same without markers: median ${ms(bare.median)}, best ${ms(bare.least)}`);
+    await page.evaluate(() => window.benchRender(1, 500));
     const pointer = await page.evaluate(() => window.benchPointer(2000));
     console.log(`pointer move read-out update: median ${ms(pointer.handler)} handler, ${ms(pointer.withLayout)} with style and layout, best ${ms(pointer.leastWithLayout)} (goal < 1 ms); ${pointer.snapped} of 2000 moves snapped to a marker`);
   } finally {

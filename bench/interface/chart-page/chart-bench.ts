@@ -47,7 +47,7 @@ function transactions(dates: readonly string[], count: number): TransactionRecor
 }
 
 const dates = weekdays(2600);
-const view: TrendPanelView = {
+let view: TrendPanelView = {
   language: 'en-US',
   languages: [],
   performanceRange: 'all',
@@ -77,7 +77,8 @@ function median(values: number[]): number {
 const least = (values: number[]): number => Math.min(...values);
 
 /** Build, insert and lay out the panel; the median of `runs` renders in milliseconds. */
-function benchRender(runs: number): { median: number; least: number; points: number; markers: number } {
+function benchRender(runs: number, transactionCount = 500): { median: number; least: number; points: number; markers: number } {
+  view = { ...view, transactions: transactions(dates, transactionCount) };
   const times: number[] = [];
   let panel = render();
   for (let i = 0; i < runs; i += 1) {

@@ -9,7 +9,7 @@ const record = (change: Partial<TransactionRecord> = {}): TransactionRecord => (
 });
 
 const state = (transactions: TransactionRecord[], language = 'en-US') => ({
-  transactions, language, languages: [], transactionSaving: false,
+  transactions, language, languages: [],
 });
 
 const cells = (grid: HTMLElement, row = 0) =>
@@ -42,13 +42,12 @@ describe('transaction list', () => {
     expect(toolbar.querySelector('.transaction-count')!.textContent).toBe('0 件の取引');
   });
 
-  it('opens the editor through its intent and is disabled while a transaction is being created', () => {
+  it('opens the editor through its intent', () => {
     let opened = 0;
     const toolbar = transactionToolbar(state([record()]), { addTransaction: () => void (opened += 1) });
     const add = toolbar.querySelector('button')!;
     expect(add.textContent).toBe('＋ Add Transaction');
     add.click();
     expect(opened).toBe(1);
-    expect(transactionToolbar({ ...state([]), transactionSaving: true }, { addTransaction: () => undefined }).querySelector('button')!.disabled).toBe(true);
   });
 });

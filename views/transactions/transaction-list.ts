@@ -14,12 +14,14 @@ export interface TransactionListIntents {
   addTransaction(): void;
 }
 
-type ListState = Pick<AppState, 'transactions' | 'language' | 'languages' | 'transactionSaving'>;
+type ListState = Pick<AppState, 'transactions' | 'language' | 'languages'>;
 
 export function transactionToolbar(state: ListState, on: TransactionListIntents): HTMLElement {
   const add = h(
     'button',
-    { type: 'button', class: 'button button-primary transaction-add', id: 'transaction-add', disabled: state.transactionSaving },
+    // Not disabled while a transaction is being created: the editor refuses to open then, and
+    // the flag clears after the workspace's last render of that save.
+    { type: 'button', class: 'button button-primary transaction-add', id: 'transaction-add', 'data-focus': 'transaction-add' },
     `＋ ${text('addTransaction', state.language)}`,
   );
   add.addEventListener('click', () => on.addTransaction());

@@ -24,6 +24,7 @@ export function openBalanceEditor(context: EditorContext, index?: number): void 
     if (!found) return;
     record = found;
   }
+  // A listed balance without an id keeps the new one at once, so its save and delete match it.
   if (typeof record.id !== 'string' || record.id === '') record.id = actions.newId();
   const id = record.id;
   const language = state.language;

@@ -26,6 +26,7 @@ export function openHoldingEditor(context: EditorContext, index?: number): void 
     if (!found) return;
     record = found;
   }
+  // A listed holding without an id keeps the new one at once, so its save and delete match it.
   if (typeof record.id !== 'string' || record.id === '') record.id = actions.newId();
   const id = record.id;
   const language = state.language;

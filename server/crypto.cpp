@@ -93,6 +93,8 @@ std::optional<std::string> base64url_decode(std::string_view text) {
       out += static_cast<char>((buffer >> bits) & 0xff);
     }
   }
+  // Left-over bits must be zero: each byte string has one encoding.
+  if ((buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
   return out;
 }
 

@@ -10,6 +10,22 @@
 
 namespace tarnvelle::server {
 
+namespace {
+// A failure text for an SQLite result code, led by the kind where one is known.
+std::string failure_text(int code, const std::string& message) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return std::string(kDatabaseBusy) + ": " + message;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+      return std::string(kStorageFailed) + ": " + message;
+    default:
+      return "The database failed: " + message;
+  }
+}
+}  // namespace
+
 Statement::~Statement() {
   if (statement_) {
     sqlite3_reset(statement_);
@@ -38,7 +54,7 @@ Result<bool> Statement::step() {
   const int code = sqlite3_step(statement_);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
-  return fail(std::string("The database failed: ") + sqlite3_errmsg(sqlite3_db_handle(statement_)));
+  return fail(failure_text(code, sqlite3_errmsg(sqlite3_db_handle(statement_))));
 }
 
 Result<void> Statement::run() {
@@ -112,10 +128,10 @@ Statement Database::prepare(const char* sql) {
 
 Result<void> Database::exec(const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(connection_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+  if (const int code = sqlite3_exec(connection_, sql, nullptr, nullptr, &message); code != SQLITE_OK) {
     std::string text = message ? message : "unknown error";
     sqlite3_free(message);
-    return fail("The database failed: " + text);
+    return fail(failure_text(code, text));
   }
   return {};
 }

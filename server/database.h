@@ -17,6 +17,11 @@
 
 namespace tarnvelle::server {
 
+// How a database failure text begins when the cause is one the user can wait out: another
+// writer holding the database past the busy wait, or storage that is full or failing.
+inline constexpr std::string_view kDatabaseBusy = "The database is busy";
+inline constexpr std::string_view kStorageFailed = "The database could not be written";
+
 class Statement {
  public:
   explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}

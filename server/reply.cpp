@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "analytics/json_writer.h"
+#include "server/database.h"
 
 namespace tarnvelle::server {
 
@@ -16,6 +17,16 @@ Reply error_reply(int status, std::string_view text) {
 
 Reply internal_error(std::string_view detail) {
   std::fprintf(stderr, "tarnvelle-server: %.*s\n", static_cast<int>(detail.size()), detail.data());
+  // Causes that pass get their own status and text, so the user knows waiting helps.
+  if (detail.rfind(kDatabaseBusy, 0) == 0) {
+    Reply busy = error_reply(503, "The service is busy. Try again in a moment.");
+    busy.headers.emplace_back("Retry-After", "2");
+    return busy;
+  }
+  if (detail.rfind(kStorageFailed, 0) == 0) {
+    return error_reply(507, "The service cannot store data right now (its disk is full or failing). "
+                            "Nothing was changed. Try again later.");
+  }
   return error_reply(500, "The service could not complete the request. Try again later.");
 }
 

@@ -12,48 +12,14 @@
 #include <fstream>
 
 #include "server/crypto.h"
+#include "server/tests/child_server.h"
 
 namespace {
 
-struct Child {
-  pid_t pid = -1;
-  std::string base_url;
-};
+using tarnvelle::server::testing::Child;
 
-// Starts the server with a pipe on its standard output and reads the first line.
-Child start(const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    std::vector<char*> argv;
-    static std::string program = TARNVELLE_SERVER_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // Stop with the test process, whatever happens to it.
-    alarm(60);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string line;
-  char c;
-  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') line += c;
-  close(pipe_fds[0]);
-  return Child{pid, line};
-}
-
-int stop(const Child& child) {
-  kill(child.pid, SIGTERM);
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  return status;
-}
+Child start(const std::vector<std::string>& args) { return tarnvelle::server::testing::start_child(args); }
+int stop(const Child& child) { return tarnvelle::server::testing::stop_child(child); }
 
 class ServerProcess : public ::testing::Test {
  protected:

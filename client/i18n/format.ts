@@ -39,9 +39,16 @@ function formatDecimal(formatter: Intl.NumberFormat, decimal: string): string {
   return formatter.format(decimal as unknown as number);
 }
 
+const minorDigits = new Map<string, number>();
+
 function standardMinorDigits(currency: string): number {
-  const formatter = cached(`minor|${currency}`, () => new Intl.NumberFormat('en-US', { style: 'currency', currency }));
-  return formatter?.resolvedOptions().minimumFractionDigits ?? 2;
+  let digits = minorDigits.get(currency);
+  if (digits === undefined) {
+    const formatter = cached(`minor|${currency}`, () => new Intl.NumberFormat('en-US', { style: 'currency', currency }));
+    digits = formatter?.resolvedOptions().minimumFractionDigits ?? 2;
+    minorDigits.set(currency, digits);
+  }
+  return digits;
 }
 
 function currencyAmount(localeTag: string, value: number, currency: string, maxDigits: number): string {

@@ -30,12 +30,19 @@ export interface ColumnSizingOptions {
 
 export function setupGridColumns(options: ColumnSizingOptions): ColumnSizing {
   const { grid, header, viewport, widths, defaults, store } = options;
+  // Only changed values are written: a scroll that moves nothing sideways restyles nothing.
+  let applied = { template: '', width: '', shift: '' };
   const sync = () => {
     const total = widths.reduce((sum, width) => sum + width, 0);
-    const content = Math.max(total, viewport.clientWidth);
-    grid.style.setProperty('--grid-columns', columnTemplate(widths));
-    grid.style.setProperty('--grid-width', `${content}px`);
-    header.style.transform = `translateX(${-viewport.scrollLeft}px)`;
+    const next = {
+      template: columnTemplate(widths),
+      width: `${Math.max(total, viewport.clientWidth)}px`,
+      shift: `translateX(${-viewport.scrollLeft}px)`,
+    };
+    if (next.template !== applied.template) grid.style.setProperty('--grid-columns', next.template);
+    if (next.width !== applied.width) grid.style.setProperty('--grid-width', next.width);
+    if (next.shift !== applied.shift) header.style.transform = next.shift;
+    applied = next;
   };
 
   let drag: { pointer: number; column: number; startX: number; startWidth: number; grip: HTMLElement } | null = null;

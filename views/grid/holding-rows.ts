@@ -24,11 +24,16 @@ export type HoldingSortKey = (typeof HOLDING_SORT_KEYS)[number];
 export type DisplayRow = Holding & { return_percent?: number | null };
 
 export interface HolderRow {
-  readonly row: DisplayRow;
+  /** The position as the summary (or the stored list) gives it; never copied or changed. */
+  readonly row: Holding;
+  /** The day change shown: the stored holding's of the same id when it has one. */
+  readonly dayChange: number | null | undefined;
+  /** The cost return shown in its column. */
+  readonly costReturn: number | undefined;
+  /** The value the cost-return column sorts by (a combined row's return on its cost). */
+  readonly returnSort: number | null | undefined;
   /** The id of the stored holding the row shows; null in the combined view (read-only rows). */
   readonly id: string | null;
-  /** Position in source order, for stable ties. */
-  readonly order: number;
 }
 
 function finite(value: unknown): value is number {
@@ -45,10 +50,10 @@ export function costReturnPercent(row: Pick<Holding, 'average_price' | 'current_
 
 /**
  * Rows of the separate view: the local summary's positions (one per stored holding, in order),
- * or the stored holdings without one; each with the stored day change of its id and its cost
- * return. `ids[i]` names the stored holding a row stands for.
+ * or the stored holdings without one; each with the stored day change of its id, its cost
+ * return and the id of the stored holding it stands for. The positions are not copied.
  */
-export function displayRows(portfolio: Portfolio, summary: LocalSummary | null): { rows: DisplayRow[]; ids: (string | null)[] } {
+export function separateRows(portfolio: Portfolio, summary: LocalSummary | null): HolderRow[] {
   const stored = portfolio.holdings;
   const dayChanges = new Map<string, number>();
   for (const holding of stored) {
@@ -57,18 +62,34 @@ export function displayRows(portfolio: Portfolio, summary: LocalSummary | null):
     }
   }
   const source: readonly Holding[] = summary ? summary.positions : stored;
-  const ids: (string | null)[] = [];
-  const rows = source.map((position, index) => {
+  return source.map((position, index) => {
     const own = typeof position.id === 'string' && position.id !== '' ? position.id : null;
-    const id = own ?? (typeof stored[index]?.id === 'string' && stored[index]!.id !== '' ? stored[index]!.id! : null);
-    ids.push(id);
-    const row: DisplayRow = { ...position };
+    const storedId = stored[index]?.id;
+    const id = own ?? (typeof storedId === 'string' && storedId !== '' ? storedId : null);
     const storedChange = id === null ? undefined : dayChanges.get(id);
-    if (storedChange !== undefined) row.day_change_percent = storedChange;
-    row.return_percent = costReturnPercent(row);
-    return row;
+    const costReturn = costReturnPercent(position);
+    return {
+      row: position,
+      dayChange: storedChange ?? position.day_change_percent,
+      costReturn,
+      returnSort: costReturn,
+      id,
+    };
   });
-  return { rows, ids };
+}
+
+/** The separate view's rows as records of their own, as the combined view takes them. */
+export function displayRows(portfolio: Portfolio, summary: LocalSummary | null): { rows: DisplayRow[]; ids: (string | null)[] } {
+  const pairs = separateRows(portfolio, summary);
+  return {
+    rows: pairs.map((pair) => {
+      const row: DisplayRow = { ...pair.row, return_percent: pair.costReturn };
+      if (pair.dayChange === undefined) delete row.day_change_percent;
+      else row.day_change_percent = pair.dayChange;
+      return row;
+    }),
+    ids: pairs.map((pair) => pair.id),
+  };
 }
 
 function numberOr(value: unknown, fallback = 0): number {
@@ -136,8 +157,8 @@ export function combineHoldings(rows: readonly DisplayRow[]): DisplayRow[] {
 }
 
 /** A row's value for a sort key; texts stay texts, absent values count as 0. */
-export function holdingSortValue(row: DisplayRow, key: HoldingSortKey): SortValue {
-  const value = row[key];
+export function holdingSortValue(pair: HolderRow, key: HoldingSortKey): SortValue {
+  const value = key === 'day_change_percent' ? pair.dayChange : key === 'return_percent' ? pair.returnSort : pair.row[key];
   if (typeof value === 'string') return value;
   return finite(value) ? value : 0;
 }
@@ -150,11 +171,16 @@ export function holdingRows(
   sort: GridSort | null,
   collator: Intl.Collator,
 ): HolderRow[] {
-  const { rows, ids } = displayRows(portfolio, summary);
   const pairs: HolderRow[] = combined
-    ? combineHoldings(rows).map((row, order) => ({ row, id: null, order }))
-    : rows.map((row, order) => ({ row, id: ids[order] ?? null, order }));
+    ? combineHoldings(displayRows(portfolio, summary).rows).map((row) => ({
+        row,
+        dayChange: row.day_change_percent,
+        costReturn: costReturnPercent(row),
+        returnSort: row.return_percent,
+        id: null,
+      }))
+    : separateRows(portfolio, summary);
   if (!sort || !(HOLDING_SORT_KEYS as readonly string[]).includes(sort.column)) return pairs;
   const key = sort.column as HoldingSortKey;
-  return sortItems(pairs, (pair) => holdingSortValue(pair.row, key), sort.descending, collator);
+  return sortItems(pairs, (pair) => holdingSortValue(pair, key), sort.descending, collator);
 }

@@ -9,7 +9,7 @@ import { DEFAULT_COMBINED_HOLDING_WIDTHS, DEFAULT_HOLDING_WIDTHS, PREFERENCE_KEY
 import { h } from '../dom';
 import type { WorkspaceIntents, WorkspaceModel } from '../intents';
 import { buildGrid, rowActions, type BuiltGrid, type Cell, type ColumnSpec } from './data-grid';
-import { costReturnPercent, holdingRows, type HolderRow } from './holding-rows';
+import { holdingRows, type HolderRow } from './holding-rows';
 
 function signedPercent(value: number | null | undefined): Cell {
   if (typeof value !== 'number' || !Number.isFinite(value)) return { text: MISSING_VALUE, className: 'numeric' };
@@ -28,8 +28,8 @@ function holdingColumns(model: WorkspaceModel, combined: boolean): ColumnSpec<Ho
     { header: 'avgCost', className: 'numeric', cell: (item) => ({ text: localMoney(state, item.row.average_price, currency(item)) }) },
     { header: 'quantity', sortKey: 'quantity', className: 'numeric', cell: ({ row }) => ({ text: number(state, row.quantity) }) },
     { header: 'lastPrice', className: 'numeric', cell: (item) => ({ text: localMoney(state, item.row.current_price, currency(item)) }) },
-    { header: 'costReturn', sortKey: 'return_percent', cell: ({ row }) => signedPercent(costReturnPercent(row)) },
-    { header: 'dayChange', sortKey: 'day_change_percent', cell: ({ row }) => signedPercent(row.day_change_percent) },
+    { header: 'costReturn', sortKey: 'return_percent', cell: (item) => signedPercent(item.costReturn) },
+    { header: 'dayChange', sortKey: 'day_change_percent', cell: (item) => signedPercent(item.dayChange) },
     { header: 'portfolioWeight', sortKey: 'hold_percent', className: 'numeric', cell: ({ row }) => ({ text: percent(row.hold_percent ?? 0) }) },
     {
       header: 'marketValue',

@@ -24,18 +24,24 @@ export function sortItems<T>(
   descending: boolean,
   collator: Intl.Collator,
 ): T[] {
+  const count = items.length;
   const values = items.map(valueOf);
-  const keys = values.every((value) => typeof value === 'string')
-    ? textRanks(values as string[], collator)
-    : values.map((value) => {
-        const number = Number(value);
-        return Number.isNaN(number) ? 0 : number;
-      });
-  const order = items.map((_, index) => index);
+  const keys = new Float64Array(count);
+  if (values.every((value) => typeof value === 'string')) keys.set(textRanks(values as string[], collator));
+  else {
+    for (let index = 0; index < count; index += 1) {
+      const number = Number(values[index]);
+      keys[index] = Number.isNaN(number) ? 0 : number;
+    }
+  }
+  const order = new Uint32Array(count);
+  for (let index = 0; index < count; index += 1) order[index] = index;
   const sign = descending ? -1 : 1;
-  // Array sort is stable; equal keys keep their source order whatever the direction.
-  order.sort((a, b) => sign * (keys[a]! - keys[b]!) || 0);
-  return order.map((index) => items[index]!);
+  // Equal keys fall back to the source position, so ties keep their order in both directions.
+  order.sort((a, b) => sign * (keys[a]! - keys[b]!) || a - b);
+  const sorted = new Array<T>(count);
+  for (let index = 0; index < count; index += 1) sorted[index] = items[order[index]!]!;
+  return sorted;
 }
 
 /** Each text's rank among the distinct texts; texts the collator calls equal share a rank. */

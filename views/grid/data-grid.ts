@@ -149,19 +149,20 @@ export function rowActions(language: string, record: 'holding' | 'balance', id: 
     { class: 'grid-actions' },
     h(
       'button',
-      { type: 'button', class: 'grid-action grid-action-edit', 'data-action': `edit-${record}`, 'aria-label': label('edit'), title: label('edit'), 'data-focus': `edit:${id}` },
+      // Ids let a closing dialog give the focus back to the new button of the same row.
+      { type: 'button', id: `edit-${record}-${id}`, class: 'grid-action grid-action-edit', 'data-action': `edit-${record}`, 'aria-label': label('edit'), title: label('edit') },
       rowActionIcon('edit'),
     ),
     h(
       'button',
       {
         type: 'button',
+        id: `delete-${record}-${id}`,
         class: 'grid-action grid-action-delete',
         'data-action': `delete-${record}`,
         'aria-label': label('delete'),
         title: label('delete'),
         'aria-disabled': deleting ? 'true' : null,
-        'data-focus': `delete:${id}`,
       },
       rowActionIcon('delete'),
     ),

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "server/crypto.h"
 #include "server/tests/child_server.h"
@@ -77,6 +79,40 @@ TEST_F(ServerProcess, ServesHttpsWithTheGivenCertificate) {
   auto health = client.Get("/v1/health");
   ASSERT_TRUE(health) << httplib::to_string(health.error());
   EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(WEXITSTATUS(stop(child)), 0);
+}
+
+TEST_F(ServerProcess, BrowserSignInByTheLinkInTheOutbox) {
+  Child child = start(args());
+  ASSERT_FALSE(child.base_url.empty());
+  httplib::Client client(child.base_url);
+  auto page = client.Get(
+      "/v1/auth/google/start?redirect_uri=tarnvelle%3A%2F%2Foauth%2Fcallback&code_challenge="
+      "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256");
+  ASSERT_EQ(page->status, 200);
+  std::smatch state;
+  ASSERT_TRUE(std::regex_search(page->body, state, std::regex(R"re(name="state" value="([^"]+)")re")));
+  auto sent = client.Post("/v1/auth/google/complete",
+                          httplib::Params{{"state", state[1]}, {"email", "out@example.com"}, {"action", "continue"}});
+  ASSERT_EQ(sent->status, 200) << sent->body;
+
+  // The message is in the outbox beside the database, with a link to this service.
+  std::stringstream outbox;
+  outbox << std::ifstream(dir_ / "data" / "outbox.txt").rdbuf();
+  std::smatch link;
+  const std::string text = outbox.str();
+  ASSERT_TRUE(std::regex_search(text, link, std::regex(child.base_url + R"((/v1/auth/google/confirm\?code=[A-Za-z0-9_-]+))")))
+      << text;
+  auto opened = client.Get(link[1].str());
+  ASSERT_EQ(opened->status, 302);
+  const std::string location = opened->get_header_value("Location");
+  ASSERT_EQ(location.rfind("tarnvelle://oauth/callback?code=", 0), 0u);
+  auto session = client.Post("/v1/auth/native/exchange",
+                             R"({"code":")" + location.substr(location.find('=') + 1) +
+                                 R"(","code_verifier":"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"})",
+                             "application/json");
+  ASSERT_EQ(session->status, 200) << session->body;
+  EXPECT_NE(session->body.find(R"("email":"out@example.com")"), std::string::npos);
   EXPECT_EQ(WEXITSTATUS(stop(child)), 0);
 }
 

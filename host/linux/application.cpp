@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "host/linux/large_stack_thread.h"
 #include "host/linux/shell_options.h"
 #include "host/linux/web_view.h"
+#include "host/linux/window_icon.h"
 #include "service/service_settings.h"
 
 namespace tarnvelle {
@@ -74,6 +76,7 @@ void open_main_window(GtkApplication* app, Shell& shell) {
 
   GtkWidget* window = gtk_application_window_new(app);
   gtk_widget_set_name(window, spec.label.c_str());
+  set_window_icon(GTK_WINDOW(window));
   gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
@@ -122,6 +125,10 @@ Result<int> run_application(int argc, char** argv) {
   // wait on the network (requests have no timeout); the process ends without joining them.
   Shell& shell = *new Shell;
   shell.options = read_shell_options(std::vector<std::string>(argv, argv + argc));
+  if (shell.options.version) {
+    std::printf("%s %s\n", std::string(kProductName).c_str(), std::string(kVersion).c_str());
+    return 0;
+  }
 
   if (!gtk_init_check(&argc, &argv)) return failed_to_run("cannot open the display");
   g_set_application_name(std::string(kProductName).c_str());

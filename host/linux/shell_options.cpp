@@ -11,6 +11,7 @@ ShellOptions read_shell_options(const std::vector<std::string>& arguments) {
     if (argument == "--automation") options.automation = true;
     if (argument == "--devtools") options.devtools = true;
     if (argument == "--gpu") options.gpu = true;
+    if (argument == "--version") options.version = true;
   }
   return options;
 }

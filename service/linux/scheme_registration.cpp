@@ -142,14 +142,18 @@ std::string exec_value(std::string_view executable) {
   return value;
 }
 
+// The entry has the installed entry's name, so it stands in for it: it keeps the same
+// icon and categories and stays visible, or the app would vanish from the menu after a
+// browser sign-in.
 std::string desktop_entry_text(std::string_view executable) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Tarnvelle\n"
          "Comment=URL:com.tarnvelle.app.windows protocol\n"
          "Exec=" + exec_value(executable) + "\n"
+         "Icon=com.tarnvelle.app.windows\n"
+         "Categories=Office;Finance;\n"
          "MimeType=" + std::string(kSchemeMimeType) + ";\n"
-         "NoDisplay=true\n"
          "Terminal=false\n";
 }
 

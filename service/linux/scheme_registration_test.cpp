@@ -97,6 +97,8 @@ TEST_F(SchemeRegistrationFiles, TwoCallsLeaveOneRegistrationForTheCurrentExecuta
   EXPECT_NE(entry.find("\nExec=\"/opt/Tarnvelle/tarnvelle\" %u\n"), std::string::npos) << entry;
   EXPECT_EQ(entry.find("Old"), std::string::npos);
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/tarnvelle;\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nIcon=com.tarnvelle.app.windows\n"), std::string::npos);
+  EXPECT_EQ(entry.find("NoDisplay"), std::string::npos) << "the entry stands in for the installed one";
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
 
   EXPECT_EQ(read_file(config_home() + "/mimeapps.list"),

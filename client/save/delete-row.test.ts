@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { PortfolioPayload } from '../records';
 import { flush } from '../testing/fake-bridge';
 import { holding, portfolio, session, signedInApp } from '../testing/test-app';
-import { deleteRow } from './delete-row';
+import { deleteRow, deleteRowById } from './delete-row';
 
 const agree = async () => true;
 
@@ -65,5 +65,21 @@ describe('deleteRow', () => {
     await deleting;
     expect(test.bridge.calls).toHaveLength(0);
     expect(test.app.state.portfolio.holdings.map((row) => row.id)).toEqual(['b1']);
+  });
+});
+
+describe('deleteRowById', () => {
+  it('deletes the row with the id wherever the list has moved it, and nothing for a gone id', async () => {
+    const test = signedInApp([holding('h1', 'A'), holding('h2', 'B'), holding('h3', 'C')]);
+    // A save replaced the list since the grid was drawn: h3 now sits where h2 was.
+    test.app.state.portfolio!.holdings = [holding('h1', 'A'), holding('h3', 'C')];
+    await deleteRowById(test.app, 'holdings', 'h2', agree);
+    expect(test.bridge.calls).toHaveLength(0);
+    const deleting = deleteRowById(test.app, 'holdings', 'h3', agree);
+    await flush();
+    const payload = test.bridge.next('save_portfolio').args.payload as PortfolioPayload;
+    expect(payload.holdings.map((row) => row.id)).toEqual(['h1']);
+    test.bridge.answer('save_portfolio', { holdings: payload.holdings, cash_balances: [] });
+    await deleting;
   });
 });

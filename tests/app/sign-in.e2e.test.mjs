@@ -1,6 +1,7 @@
 // The whole system as a person uses it: the real window, the real reference service on
 // loopback, sign-in by e-mail code and by the e-mail's link (a second start of the app
-// hands the link to the running one), the workspace of the demo account, sign-out.
+// hands the link to the running one), the workspace of the demo account, sign-out, and one
+// journey through the workspace: add, edit and delete a position, add cash, combined view.
 // Run through ./run-app-tests with TARNVELLE_SERVER naming the built service.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -171,6 +172,90 @@ describe('signing in to the reference service from the desktop window', () => {
     await waitFor(() => present('.workspace-account-name'), { what: 'the workspace', timeoutMs: 30000 });
     await waitFor(async () => !(await present('.workspace-loading')), { what: 'the loaded portfolio', timeoutMs: 30000 });
     assert.equal(await textOf('.workspace-account-email'), DEMO_EMAIL);
+    await signOut();
+  });
+
+  test('a journey through the workspace: a position added, edited and deleted, cash added, the combined view', async () => {
+    const before = lastMessage(outbox()).count;
+    await click('#login-resend');
+    const { code } = await requestCode(before);
+    await type('#login-code', code);
+    await click('#login-verify');
+    await waitFor(() => present('#add-row'), { what: 'the workspace toolbar', timeoutMs: 30000 });
+    // The load prices the holdings and saves once; wait until the status settles.
+    await waitFor(async () => !(await present('.spinner')), { what: 'the load to settle', timeoutMs: 30000 });
+    const token = (await call('load_session')).value.access_token;
+    const stored = async () => (await call('get_portfolio', { token })).value;
+    const setField = (name, value) => driver.execute(
+      `const field = document.querySelector('.dialog [name="' + arguments[0] + '"]');
+       field.value = arguments[1];
+       field.dispatchEvent(new Event('input', { bubbles: true }));
+       field.dispatchEvent(new Event('change', { bubbles: true }));`, [name, value]);
+    const saveDialog = async () => {
+      await click('.dialog .dialog-save');
+      await waitFor(async () => !(await present('.dialog')), { what: 'the dialog to close', timeoutMs: 20000 });
+    };
+    const holdingOf = async (ticker) => (await stored()).holdings.find((row) => row.code === ticker);
+    // The row buttons sit at the grid's right end inside its scrolling viewport, which the
+    // driver does not count as interactable in the small window; the page clicks them.
+    const clickRowButton = (selector) => driver.execute(
+      "const button = document.querySelector(arguments[0]); button.scrollIntoView({ block: 'center', inline: 'center' }); button.click();",
+      [selector]);
+
+    // Add a position through the dialog.
+    const held = (await stored()).holdings.length;
+    await click('#add-row');
+    await waitFor(() => present('.dialog [name="code"]'), { what: 'the holding editor' });
+    await type('.dialog [name="code"]', 'zzjrny');
+    await setField('quantity', '7');
+    await setField('average_price', '12.5');
+    await saveDialog();
+    await waitFor(async () => (await stored()).holdings.length === held + 1, { what: 'the saved position' });
+    const added = await holdingOf('ZZJRNY');
+    assert.equal(added?.quantity, 7);
+    assert.equal(added.average_price, 12.5);
+    await waitFor(() => present(`#edit-holding-${added.id}`), { what: 'its row in the grid', timeoutMs: 20000 });
+
+    // Edit it.
+    await clickRowButton(`#edit-holding-${added.id}`);
+    await waitFor(() => present('.dialog [name="quantity"]'), { what: 'the editor on the row' });
+    assert.equal(await driver.execute("return document.querySelector('.dialog [name=code]').value"), 'ZZJRNY');
+    await setField('quantity', '9');
+    await saveDialog();
+    await waitFor(async () => (await holdingOf('ZZJRNY'))?.quantity === 9, { what: 'the edited quantity' });
+
+    // Delete it.
+    await waitFor(async () => !(await present('.spinner')), { what: 'the edit to settle', timeoutMs: 30000 });
+    await clickRowButton(`#delete-holding-${added.id}`);
+    await waitFor(() => present('.confirm .confirm-delete'), { what: 'the confirmation' });
+    await click('.confirm .confirm-delete');
+    await waitFor(async () => !(await holdingOf('ZZJRNY')), { what: 'the position gone from the service' });
+    await waitFor(async () => !(await present(`#edit-holding-${added.id}`)), { what: 'the row gone from the grid' });
+
+    // Add a cash balance on the first free brokerage and currency pair.
+    await waitFor(async () => !(await present('.spinner')), { what: 'the delete to settle', timeoutMs: 30000 });
+    const balances = (await stored()).cash_balances.length;
+    await click('[data-tab=balances]');
+    await waitFor(() => present('.data-grid-balances'), { what: 'the balances grid' });
+    await click('#add-row');
+    await waitFor(() => present('.dialog [name="original_cash"]'), { what: 'the balance editor' });
+    await setField('original_cash', '321');
+    await saveDialog();
+    await waitFor(async () => (await stored()).cash_balances.length === balances + 1, { what: 'the saved balance' });
+
+    // The combined view across brokerages.
+    await click('[data-tab=holdings]');
+    await waitFor(() => present('#holding-view'), { what: 'the holdings toolbar' });
+    await driver.execute(
+      `const select = document.getElementById('holding-view');
+       select.value = 'combined';
+       select.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await waitFor(() => present('.data-grid-combined .grid-row'), { what: 'the combined grid' });
+    assert.equal(await present('.data-grid-combined .grid-action'), false, 'combined rows have no actions');
+    await driver.execute(
+      `const select = document.getElementById('holding-view');
+       select.value = 'separate';
+       select.dispatchEvent(new Event('change', { bubbles: true }));`);
     await signOut();
   });
 });

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr char kPage[] = "<!doctype html><html><head><title>Minimal</title></head><body></body></html>";
+// One word, so that the page has a first contentful paint to time.
+constexpr char kPage[] = "<!doctype html><html><head><title>Minimal</title></head><body>Minimal</body></html>";
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);

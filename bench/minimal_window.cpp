@@ -1,6 +1,7 @@
 // The floor of start-up time for this engine: one GTK window with one WebKitGTK view on an
-// empty page served from a custom scheme, built like the app (own web context, CPU
-// rendering unless --gpu). `--automation` lets WebKitWebDriver drive it, as with the app.
+// empty page served from a custom scheme, built like the app (own web context with persistent
+// web data, CPU rendering unless --gpu). `--automation` lets WebKitWebDriver drive it, as it
+// does the app.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -40,7 +41,13 @@ int main(int argc, char** argv) {
   }
   gtk_init(&argc, &argv);
 
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  // Persistent web data, like the app's (its own folder).
+  char* data_dir = g_build_filename(g_get_user_data_dir(), "tarnvelle-minimal-window", nullptr);
+  char* cache_dir = g_build_filename(g_get_user_cache_dir(), "tarnvelle-minimal-window", nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  g_free(data_dir);
+  g_free(cache_dir);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);

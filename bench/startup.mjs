@@ -87,7 +87,7 @@ const PAINTED = `
   const report = () => {
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
     if (!paint) return false;
-    done(performance.timeOrigin + paint.startTime);
+    done([performance.timeOrigin, performance.timeOrigin + paint.startTime]);
     return true;
   };
   if (!report()) new PerformanceObserver(() => report()).observe({ type: 'paint', buffered: true });`;
@@ -104,10 +104,12 @@ const LOADED = `
   });
   observer.observe(document.documentElement, { childList: true, subtree: true });`;
 
+// Launch to the page's navigation start, and to its first paint.
 async function firstPaint(binary) {
   const { driver, launchedAt } = await launch(binary);
   try {
-    return (await driver.executeAsync(PAINTED)) - launchedAt;
+    const [navigation, paint] = await driver.executeAsync(PAINTED);
+    return { navigation: navigation - launchedAt, painted: paint - launchedAt };
   } finally {
     await driver.stop();
   }
@@ -117,14 +119,16 @@ async function appRound({ restMs = 0 } = {}) {
   const { driver, launchedAt } = await launch(app);
   try {
     await driver.request('POST', driver.sessionPath('/timeouts'), { script: 60000 });
-    const painted = (await driver.executeAsync(PAINTED)) - launchedAt;
+    const [navigationAt, paintedAt] = await driver.executeAsync(PAINTED);
+    const navigation = navigationAt - launchedAt;
+    const painted = paintedAt - launchedAt;
     const loaded = (await driver.executeAsync(LOADED)) - launchedAt;
     let memory = null;
     if (restMs) {
       await sleep(restMs);
       memory = pss(appProcesses(driver.process.pid, realpathSync(app)));
     }
-    return { painted, loaded, memory };
+    return { navigation, painted, loaded, memory };
   } finally {
     await driver.stop();
     await sleep(300);
@@ -161,14 +165,20 @@ try {
   await appRound();
 
   const floor = [];
+  const floorNavigation = [];
   const painted = [];
+  const navigation = [];
   const loaded = [];
   for (let round = 1; round <= rounds; round++) {
-    floor.push(await firstPaint(minimal));
+    const base = await firstPaint(minimal);
+    floor.push(base.painted);
+    floorNavigation.push(base.navigation);
     const figures = await appRound();
     painted.push(figures.painted);
+    navigation.push(figures.navigation);
     loaded.push(figures.loaded);
-    console.log(`round ${round}: minimal window first paint ${floor.at(-1).toFixed(0)} ms; app first paint ${figures.painted.toFixed(0)} ms, loaded workspace ${figures.loaded.toFixed(0)} ms`);
+    console.log(`round ${round}: minimal window first paint ${base.painted.toFixed(0)} ms (page started at ${base.navigation.toFixed(0)}); ` +
+      `app first paint ${figures.painted.toFixed(0)} ms (page started at ${figures.navigation.toFixed(0)}), loaded workspace ${figures.loaded.toFixed(0)} ms`);
   }
   const ratio = median(painted) / median(floor);
   const demo = await appRound({ restMs: 5000 });
@@ -178,6 +188,7 @@ try {
 
   console.log('');
   console.log(`minimal window, launch to first paint: ${spread(floor)}`);
+  console.log(`launch to the page's start:             minimal window ${spread(floorNavigation)}; app ${spread(navigation)}`);
   console.log(`app, launch to first paint:            ${spread(painted)}  = ${ratio.toFixed(2)} x the minimal window (goal <= 1.25) ${ratio <= 1.25 ? 'met' : 'MISSED'}`);
   console.log(`app, launch to loaded workspace:       ${spread(loaded)}  (goal <= 1500 ms) ${median(loaded) <= 1500 ? 'met' : 'MISSED'}`);
   console.log(`memory at rest, demo account:          ${demo.memory.toFixed(0)} MB PSS over all app processes (goal < 250) ${demo.memory < 250 ? 'met' : 'MISSED'}`);

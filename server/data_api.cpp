@@ -10,6 +10,7 @@
 #include "server/catalogues.h"
 #include "server/crypto.h"
 #include "server/days.h"
+#include "server/parser_release.h"
 #include "server/portfolio_json.h"
 #include "server/transaction_effects.h"
 
@@ -192,6 +193,7 @@ Result<std::int64_t> Api::store_portfolio(const store::User& user, const std::st
 Reply Api::put_portfolio(const store::User& user, std::string_view body) {
   // One parser per thread and call site: its buffers are reused instead of mapped anew.
   thread_local simdjson::dom::parser parser;
+  const ParserRelease release(parser);
   auto root = json::parse(parser, body);
   if (!root) return error_reply(400, "The request body is not valid JSON.");
   // Counted before the rows are read: an oversized save costs no more than its parse.
@@ -280,6 +282,7 @@ Reply Api::get_brokerages(const store::User& user) {
 Reply Api::create_brokerage(const store::User& user, std::string_view body) {
   // One parser per thread and call site: its buffers are reused instead of mapped anew.
   thread_local simdjson::dom::parser parser;
+  const ParserRelease release(parser);
   auto object = parse_object_body(parser, body);
   if (!object) return error_reply(400, object.error());
   auto name_text = json::required_text(*object, "name");
@@ -329,6 +332,7 @@ Reply Api::get_transactions(const store::User& user) {
 Reply Api::create_transaction(const store::User& user, std::string_view body) {
   // One parser per thread and call site: its buffers are reused instead of mapped anew.
   thread_local simdjson::dom::parser parser;
+  const ParserRelease release(parser);
   auto object = parse_object_body(parser, body);
   if (!object) return error_reply(400, object.error());
   auto read = read_transaction(*object);

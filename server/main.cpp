@@ -1,6 +1,7 @@
 // tarnvelle-server: the reference portfolio service. Prints its base URL on one line of
 // standard output once it listens; stops cleanly on SIGINT or SIGTERM.
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -29,8 +30,17 @@ int main(int argc, char** argv) {
 
   // Portfolio bodies and replies are a few hundred KB: keep such blocks in the heap
   // instead of mapping and unmapping them on every request (page faults dominated).
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Larger blocks (big bodies and their parse) are mapped, so freeing them gives the
+  // memory back at once instead of leaving it in a thread's heap.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+
+  // Each open connection is a descriptor: allow as many as the system lets this process.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   // Signals are taken by one thread with sigwait, so no handler runs inside the server.
   sigset_t stop_signals;
@@ -92,6 +102,9 @@ int main(int argc, char** argv) {
   http.key_file = options->key_file;
   http.max_body_bytes = options->max_body_bytes;
   http.threads = options->threads;
+  http.max_connections = options->max_connections;
+  http.max_connections_per_client = options->max_connections_per_client;
+  http.idle_timeout_seconds = options->idle_timeout_seconds;
   HttpServer server(api, http);
   if (auto bound = server.bind(); !bound) {
     std::fprintf(stderr, "tarnvelle-server: %s\n", bound.error().c_str());

@@ -87,7 +87,11 @@ std::string usage() {
          "  --max-brokerages N     own brokerages one account may keep (default 200)\n"
          "  --mail-per-address N   sign-in messages to one address per hour (default 5)\n"
          "  --mail-per-client N    sign-in messages asked from one client address per hour (default 20)\n"
-         "  --mail-overall N       sign-in messages per hour in all (default 500)\n";
+         "  --mail-overall N       sign-in messages per hour in all (default 500)\n"
+         "  --max-connections N    open connections at most (default 1000)\n"
+         "  --max-connections-per-client N\n"
+         "                         open connections from one address at most (default 256)\n"
+         "  --idle-timeout SECONDS close a connection idle this long (default 30)\n";
 }
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
@@ -164,6 +168,18 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       TRY_ASSIGN(text, value());
       TRY_ASSIGN(count, whole_number(text, 1, 100000000, flag));
       limit.assign(options.limits, count);
+    } else if (flag == "--max-connections") {
+      TRY_ASSIGN(text, value());
+      TRY_ASSIGN(count, whole_number(text, 1, 100000, "--max-connections"));
+      options.max_connections = static_cast<std::size_t>(count);
+    } else if (flag == "--max-connections-per-client") {
+      TRY_ASSIGN(text, value());
+      TRY_ASSIGN(count, whole_number(text, 1, 100000, "--max-connections-per-client"));
+      options.max_connections_per_client = static_cast<std::size_t>(count);
+    } else if (flag == "--idle-timeout") {
+      TRY_ASSIGN(text, value());
+      TRY_ASSIGN(seconds, whole_number(text, 1, 3600, "--idle-timeout"));
+      options.idle_timeout_seconds = static_cast<unsigned>(seconds);
     } else {
       return fail("Unknown option " + flag + ".");
     }

@@ -31,6 +31,9 @@ struct Options {
   std::string oidc_client_id;
   std::string oidc_client_secret;
   Limits limits;
+  std::size_t max_connections = 1000;
+  std::size_t max_connections_per_client = 256;
+  unsigned idle_timeout_seconds = 30;
   bool help = false;
 };
 

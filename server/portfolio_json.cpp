@@ -4,12 +4,14 @@
 
 #include "analytics/holdings_analysis.h"
 #include "server/crypto.h"
+#include "server/parser_release.h"
 
 namespace tarnvelle::server {
 
 Result<PerformanceHistoryPayload> read_stored_payload(std::string_view text) {
   // One parser per thread and call site: its buffers are reused instead of mapped anew.
   thread_local simdjson::dom::parser parser;
+  const ParserRelease release(parser);
   TRY_ASSIGN(root, json::parse(parser, text));
   return read_performance_history_payload(root);
 }

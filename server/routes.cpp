@@ -25,9 +25,11 @@ std::string default_error_text(int status) {
     case 401: return "Sign in to continue.";
     case 404: return "There is nothing at this address.";
     case 405: return "This method is not allowed here.";
+    case 408: return "The request took too long to arrive.";
     case 413: return "The request is too large.";
     case 414: return "The request address is too long.";
     case 429: return "Too many requests. Try again later.";
+    case 503: return "The service is busy. Try again in a moment.";
     default: return "The request failed.";
   }
 }
@@ -113,6 +115,13 @@ const std::vector<Route>& routes() {
 }
 
 }  // namespace
+
+std::optional<bool> needs_sign_in(std::string_view method, std::string_view path) {
+  for (const auto& route : routes()) {
+    if (route.method == method && route.path == path) return route.signed_in;
+  }
+  return std::nullopt;
+}
 
 Reply dispatch(Api& api, const Request& request) {
   const std::string_view target = request.target;

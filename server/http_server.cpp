@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -28,6 +29,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 // How much of a refused body is read and dropped so that its sender gets the refusal.
 constexpr std::size_t kMostDiscardedBytes = 1024u * 1024 * 1024;
+constexpr std::size_t kTrimAfterBodyBytes = 1024 * 1024;
 
 Reply plain_error(int status) { return error_reply(status, default_error_text(status)); }
 
@@ -104,6 +106,7 @@ struct HttpServer::Exchange {
   std::size_t reserved = 0;
   std::optional<Reply> refusal;  // decided while the body arrived; sent at its end
   std::size_t discarded = 0;     // body bytes dropped after the refusal
+  std::size_t largest_body = 0;  // the most body bytes held at once
   Request request;
 };
 
@@ -156,6 +159,7 @@ std::optional<std::pair<Reply, bool>> check_head(Exchange& exchange, MHD_Connect
     }
     exchange.reserved = declared;
     request.body.reserve(declared);
+    exchange.largest_body = request.body.capacity();
   }
   return std::nullopt;
 }
@@ -176,6 +180,7 @@ std::optional<Reply> take_body(Exchange& exchange, const char* data, std::size_t
     exchange.reserved = target;
   }
   body.append(data, size);
+  exchange.largest_body = std::max(exchange.largest_body, body.capacity());
   return std::nullopt;
 }
 
@@ -234,8 +239,13 @@ void* on_uri(void* cls, const char* uri, MHD_Connection*) {
 }
 
 void on_completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-  delete static_cast<Exchange*>(*context);
+  auto* exchange = static_cast<Exchange*>(*context);
   *context = nullptr;
+  const bool large = exchange && exchange->largest_body > kTrimAfterBodyBytes;
+  delete exchange;
+  // Blocks below the mapping threshold stay in the thread's heap when freed; after a large
+  // body they are handed back at once rather than kept for the life of the process.
+  if (large) malloc_trim(0);
 }
 
 // Replies go out as soon as they are written: waiting for the client's delayed

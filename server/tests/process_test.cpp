@@ -15,6 +15,8 @@
 
 #include "server/crypto.h"
 #include "server/tests/child_server.h"
+#include "server/tests/raw_client.h"
+#include "server/tests/test_server.h"
 
 namespace {
 
@@ -113,6 +115,77 @@ TEST_F(ServerProcess, BrowserSignInByTheLinkInTheOutbox) {
                              "application/json");
   ASSERT_EQ(session->status, 200) << session->body;
   EXPECT_NE(session->body.find(R"("email":"out@example.com")"), std::string::npos);
+  EXPECT_EQ(WEXITSTATUS(stop(child)), 0);
+}
+
+// Resident memory of a process in MiB, from /proc.
+long resident_mib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  }
+  return -1;
+}
+
+// Sends a body of about `mib` MiB of valid JSON (an array of zeros) and gives the status.
+int send_large_body(int port, const std::string& head, int mib, bool chunked) {
+  using tarnvelle::server::testing::RawClient;
+  RawClient raw(port);
+  std::string block;
+  for (int i = 0; i < 512 * 1024; ++i) block += "0,";  // 1 MiB
+  bool sent = raw.send(head + (chunked ? "Transfer-Encoding: chunked\r\n\r\n1\r\n[\r\n"
+                                       : "Content-Length: " + std::to_string(mib * block.size() + 2) + "\r\n\r\n["));
+  char size_line[32];
+  std::snprintf(size_line, sizeof size_line, "%zx\r\n", block.size());
+  for (int i = 0; i < mib && sent; ++i) sent = chunked ? raw.send(size_line + block + "\r\n") : raw.send(block);
+  if (sent) sent = raw.send(chunked ? "2\r\n0]\r\n0\r\n\r\n" : "0]");
+  return tarnvelle::server::testing::first_status(raw.read_reply(std::chrono::seconds(20)));
+}
+
+TEST_F(ServerProcess, LargeBodiesAreRefusedOrParsedWithoutKeepingTheirMemory) {
+  Child child = start(args());
+  ASSERT_FALSE(child.base_url.empty());
+  const int port = tarnvelle::server::testing::port_of(child.base_url);
+  // A signed-in user, through the outbox's code.
+  httplib::Client client(child.base_url);
+  using tarnvelle::server::testing::kChallenge;
+  using tarnvelle::server::testing::kVerifier;
+  ASSERT_EQ(client.Post("/v1/auth/email/start",
+                        std::string(R"({"email":"rss@example.com","code_challenge":")") + kChallenge + "\"}",
+                        "application/json")->status, 200);
+  std::stringstream outbox;
+  outbox << std::ifstream(dir_ / "data" / "outbox.txt").rdbuf();
+  std::smatch code;
+  const std::string mail = outbox.str();
+  ASSERT_TRUE(std::regex_search(mail, code, std::regex("code is ([0-9]{4})")));
+  auto verified = client.Post("/v1/auth/email/code",
+                              R"({"email":"rss@example.com","code":")" + code[1].str() +
+                                  R"(","code_verifier":")" + kVerifier + "\"}",
+                              "application/json");
+  ASSERT_EQ(verified->status, 200);
+  simdjson::dom::parser parser;
+  const std::string token(
+      tarnvelle::server::testing::parse(parser, verified->body)["access_token"].get_string().value());
+
+  const std::string sign_in = "POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\n";
+  const std::string save = "PUT /v1/portfolio HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + token + "\r\n";
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(send_large_body(port, sign_in, 16, false), 413);
+    EXPECT_EQ(send_large_body(port, sign_in, 16, true), 413);
+    // Valid JSON up to the default 16 MiB limit, but no portfolio: parsed, then refused.
+    EXPECT_EQ(send_large_body(port, save, 15, false), 400);
+    EXPECT_EQ(send_large_body(port, save, 15, true), 400);
+  }
+  EXPECT_EQ(send_large_body(port, save, 17, true), 413);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed memory in quarantine: the figure would say nothing.
+#else
+  const long resident = resident_mib(child.pid);
+  RecordProperty("resident_mib", static_cast<int>(resident));
+  EXPECT_GT(resident, 0);
+  EXPECT_LT(resident, 160) << "MiB resident after the large bodies";
+#endif
   EXPECT_EQ(WEXITSTATUS(stop(child)), 0);
 }
 

@@ -119,7 +119,7 @@ TEST_F(ServerProcess, BrowserSignInByTheLinkInTheOutbox) {
 }
 
 // Resident memory of a process in MiB, from /proc.
-long resident_mib(pid_t pid) {
+[[maybe_unused]] long resident_mib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {

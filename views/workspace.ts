@@ -85,8 +85,9 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
     gridHost.replaceChildren();
     if (!grid) return;
     gridHost.appendChild(grid.element);
-    grid.viewport.scrollTop = carry.top;
-    grid.viewport.scrollLeft = carry.left;
+    // Offsets of 0 need no write (each write lays the page out at once).
+    if (carry.top !== 0) grid.viewport.scrollTop = carry.top;
+    if (carry.left !== 0) grid.viewport.scrollLeft = carry.left;
     grid.paint();
   };
 
@@ -226,7 +227,7 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
       if (state.error) area.appendChild(errorBanner(state.error));
       for (const block of tabBody(nextModel, intents)) area.appendChild(block);
       root.replaceChildren(h('div', { class: 'workspace' }, topBar(state, session), area));
-      area.scrollTop = areaScroll;
+      if (areaScroll !== 0) area.scrollTop = areaScroll;
 
       setupFlagPickers(root, {
         choose: (id, code) => (id === 'language' ? intents.chooseLanguage(code) : intents.chooseReportingCurrency(code)),

@@ -73,7 +73,7 @@ async function longList(browser, url) {
       return { times: result, most, limit: Math.ceil(viewport.clientHeight / 34) + 16 };
     });
     const figures = summary(step.times);
-    console.log(`one scroll step (3 rows), 100,000 holdings: median ${ms(figures.median)}, worst ${ms(figures.worst)}; at most ${step.most} rows in the document (bound ${step.limit}) (goal < 8 ms)`);
+    console.log(`one scroll step (3 rows), 100,000 holdings: median ${ms(figures.median)}, best ${ms(figures.best)}, worst ${ms(figures.worst)}; at most ${step.most} rows in the document (bound ${step.limit}) (goal < 8 ms)`);
 
     for (const [key, label] of [['market_value_usd', 'by market value'], ['code', 'by ticker (collation)'], ['broker', 'by brokerage (collation)']]) {
       const times = await page.evaluate((sortKey) => {

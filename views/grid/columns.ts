@@ -7,9 +7,15 @@ export function clampWidth(width: number): number {
   return Math.min(MAX_COLUMN_WIDTH, Math.max(MIN_COLUMN_WIDTH, Math.round(width)));
 }
 
-/** The grid template for the widths: a track of at least W px growing in proportion to W. */
-export function columnTemplate(widths: readonly number[]): string {
-  return widths.map((width) => `minmax(${width}px, ${width}fr)`).join(' ');
+/**
+ * The grid template for the widths within `available` px: each track is at least its width and
+ * takes a share of the free width in proportion to it. Fixed pixel tracks give the same sizes
+ * as flexible ones and let the rows lay out without resolving fractions.
+ */
+export function columnTemplate(widths: readonly number[], available = 0): string {
+  const total = widths.reduce((sum, width) => sum + width, 0);
+  const scale = total > 0 && available > total ? available / total : 1;
+  return widths.map((width) => `${Math.round(width * scale * 100) / 100}px`).join(' ');
 }
 
 export interface ColumnSizing {
@@ -34,9 +40,10 @@ export function setupGridColumns(options: ColumnSizingOptions): ColumnSizing {
   let applied = { template: '', width: '', shift: '' };
   const sync = () => {
     const total = widths.reduce((sum, width) => sum + width, 0);
+    const available = viewport.clientWidth;
     const next = {
-      template: columnTemplate(widths),
-      width: `${Math.max(total, viewport.clientWidth)}px`,
+      template: columnTemplate(widths, available),
+      width: `${Math.max(total, available)}px`,
       shift: `translateX(${-viewport.scrollLeft}px)`,
     };
     if (next.template !== applied.template) grid.style.setProperty('--grid-columns', next.template);

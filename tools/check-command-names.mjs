@@ -7,7 +7,8 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
-const [invokePath, repo = process.cwd()] = process.argv.slice(2);
+const [invokePath, repoArgument = process.cwd()] = process.argv.slice(2);
+const repo = path.resolve(repoArgument);
 if (!invokePath) {
   console.error('usage: node check-command-names.mjs INVOKE [REPO]');
   process.exit(2);

@@ -124,6 +124,12 @@ describe('holdingRows sorting', () => {
     expect(holdingRows(portfolio(rows), null, false, sort, collator).map((pair) => pair.id)).toEqual(ids);
   });
 
+  it('sorts a text column by collation when some rows lack the text', () => {
+    const mixed = [row({ id: 'a', sub_sector: 'Zinc' }), row({ id: 'b', sub_sector: undefined }), row({ id: 'c', sub_sector: 'Banks' })];
+    const ids = holdingRows(portfolio(mixed), null, false, { column: 'sub_sector', descending: false }, collator).map((pair) => pair.id);
+    expect(ids).toEqual(['b', 'c', 'a']);
+  });
+
   it('does not reorder the stored list', () => {
     const stored = portfolio([...rows]);
     holdingRows(stored, null, false, { column: 'code', descending: true }, collator);

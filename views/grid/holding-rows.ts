@@ -156,9 +156,15 @@ export function combineHoldings(rows: readonly DisplayRow[]): DisplayRow[] {
   });
 }
 
-/** A row's value for a sort key; texts stay texts, absent values count as 0. */
+const TEXT_KEYS: ReadonlySet<HoldingSortKey> = new Set(['broker', 'market', 'sector', 'sub_sector', 'code']);
+
+/**
+ * A row's value for a sort key; absent numbers count as 0. An absent text (an industry never
+ * filled in) counts as the empty text, so a text column still sorts by collation.
+ */
 export function holdingSortValue(pair: HolderRow, key: HoldingSortKey): SortValue {
   const value = key === 'day_change_percent' ? pair.dayChange : key === 'return_percent' ? pair.returnSort : pair.row[key];
+  if (TEXT_KEYS.has(key)) return typeof value === 'string' ? value : '';
   if (typeof value === 'string') return value;
   return finite(value) ? value : 0;
 }

@@ -34,11 +34,7 @@ export function sortItems<T>(
       keys[index] = Number.isNaN(number) ? 0 : number;
     }
   }
-  const order = new Uint32Array(count);
-  for (let index = 0; index < count; index += 1) order[index] = index;
-  const sign = descending ? -1 : 1;
-  // Equal keys fall back to the source position, so ties keep their order in both directions.
-  order.sort((a, b) => sign * (keys[a]! - keys[b]!) || a - b);
+  const order = orderOfKeys(keys, descending);
   const sorted = new Array<T>(count);
   for (let index = 0; index < count; index += 1) sorted[index] = items[order[index]!]!;
   return sorted;
@@ -54,4 +50,27 @@ function textRanks(texts: readonly string[], collator: Intl.Collator): number[] 
     rank.set(text, current);
   });
   return texts.map((text) => rank.get(text)!);
+}
+
+/**
+ * Positions in sorted order. Each key becomes its rank among the distinct keys (reversed when
+ * descending), and rank and position are packed into one number, so the typed array's own sort
+ * orders them: equal keys keep their source order in both directions.
+ */
+export function orderOfKeys(keys: Float64Array, descending: boolean): Uint32Array {
+  const count = keys.length;
+  const distinct = Float64Array.from(keys).sort();
+  const ranks = new Map<number, number>();
+  for (const key of distinct) if (!ranks.has(key)) ranks.set(key, ranks.size);
+  const top = ranks.size - 1;
+  const slots = 2 ** Math.ceil(Math.log2(count + 1));
+  const packed = new Float64Array(count);
+  for (let index = 0; index < count; index += 1) {
+    const rank = ranks.get(keys[index]!)!;
+    packed[index] = (descending ? top - rank : rank) * slots + index;
+  }
+  packed.sort();
+  const order = new Uint32Array(count);
+  for (let index = 0; index < count; index += 1) order[index] = packed[index]! % slots;
+  return order;
 }

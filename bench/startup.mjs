@@ -62,16 +62,21 @@ async function signIn(outbox) {
   return session;
 }
 
+// PSS in MB of each process, by program name, and their sum.
 function pss(pids) {
-  let kib = 0;
+  const parts = {};
   for (const pid of pids) {
     try {
-      kib += Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]);
+      const kib = Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]);
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      parts[name] = (parts[name] ?? 0) + kib / 1024;
     } catch {
       // gone meanwhile
     }
   }
-  return kib / 1024;
+  const total = Object.values(parts).reduce((a, b) => a + b, 0);
+  const detail = Object.entries(parts).map(([name, mb]) => `${name} ${mb.toFixed(0)}`).join(', ');
+  return { total, detail };
 }
 
 // Launches `binary` through WebKitWebDriver; resolves with the driver and the launch time.
@@ -191,8 +196,8 @@ try {
   console.log(`launch to the page's start:             minimal window ${spread(floorNavigation)}; app ${spread(navigation)}`);
   console.log(`app, launch to first paint:            ${spread(painted)}  = ${ratio.toFixed(2)} x the minimal window (goal <= 1.25) ${ratio <= 1.25 ? 'met' : 'MISSED'}`);
   console.log(`app, launch to loaded workspace:       ${spread(loaded)}  (goal <= 1500 ms) ${median(loaded) <= 1500 ? 'met' : 'MISSED'}`);
-  console.log(`memory at rest, demo account:          ${demo.memory.toFixed(0)} MB PSS over all app processes (goal < 250) ${demo.memory < 250 ? 'met' : 'MISSED'}`);
-  console.log(`memory at rest, 1,000 holdings:        ${large.memory.toFixed(0)} MB PSS (loaded in ${large.loaded.toFixed(0)} ms) (goal < 250) ${large.memory < 250 ? 'met' : 'MISSED'}`);
+  console.log(`memory at rest, demo account:          ${demo.memory.total.toFixed(0)} MB PSS over all app processes (${demo.memory.detail}) (goal < 250) ${demo.memory.total < 250 ? 'met' : 'MISSED'}`);
+  console.log(`memory at rest, 1,000 holdings:        ${large.memory.total.toFixed(0)} MB PSS (${large.memory.detail}; loaded in ${large.loaded.toFixed(0)} ms) (goal < 250) ${large.memory.total < 250 ? 'met' : 'MISSED'}`);
 } finally {
   service.child.kill('SIGTERM');
   rmSync(folder, { recursive: true, force: true });

@@ -1,5 +1,7 @@
 #include "host/linux/bridge_host.h"
 
+#include <malloc.h>
+
 #include <optional>
 
 #include "host/linux/addresses.h"
@@ -18,12 +20,32 @@ struct PendingReply {
   std::optional<Result<std::string>> result;
 };
 
+// Large answers (a whole portfolio, a history) leave freed heap behind in the allocator's
+// arenas; it goes back to the system once the loop is idle. One trim covers a burst.
+constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
+bool trim_pending = false;
+
+gboolean trim_heap(gpointer) {
+  trim_pending = false;
+  malloc_trim(0);
+  return G_SOURCE_REMOVE;
+}
+
+void trim_heap_soon() {
+  if (trim_pending) return;
+  trim_pending = true;
+  g_idle_add_full(G_PRIORITY_LOW, trim_heap, nullptr, nullptr);
+}
+
 gboolean finish_reply(gpointer data) {
   auto* pending = static_cast<PendingReply*>(data);
-  answer_script_message(pending->reply, pending->context, *pending->result);
+  const Result<std::string>& result = *pending->result;
+  const bool large = (result ? result.value().size() : result.error().size()) >= kLargeAnswerBytes;
+  answer_script_message(pending->reply, pending->context, result);
   webkit_script_message_reply_unref(pending->reply);
   g_object_unref(pending->context);
   delete pending;
+  if (large) trim_heap_soon();
   return G_SOURCE_REMOVE;
 }
 

@@ -24,6 +24,8 @@ WebKitWebContext* create_context(const AppDescription& description) {
   g_free(cache);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
+  // One document that never navigates: no page cache or large memory caches to keep.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // Before the first page process starts: it runs confined where the system allows it.
   if (Result<void> sandbox = check_page_sandbox()) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);

@@ -59,15 +59,26 @@ function textRanks(texts: readonly string[], collator: Intl.Collator): number[] 
  */
 export function orderOfKeys(keys: Float64Array, descending: boolean): Uint32Array {
   const count = keys.length;
-  const distinct = Float64Array.from(keys).sort();
-  const ranks = new Map<number, number>();
-  for (const key of distinct) if (!ranks.has(key)) ranks.set(key, ranks.size);
-  const top = ranks.size - 1;
+  // The distinct keys in order (the typed array sorts natively; -0 and 0 count as one).
+  const sorted = Float64Array.from(keys).sort();
+  let distinctCount = 0;
+  for (let index = 0; index < count; index += 1) {
+    if (index === 0 || sorted[index] !== sorted[index - 1]) sorted[distinctCount++] = sorted[index]!;
+  }
+  const distinct = sorted.subarray(0, distinctCount);
+  const top = distinctCount - 1;
   const slots = 2 ** Math.ceil(Math.log2(count + 1));
   const packed = new Float64Array(count);
   for (let index = 0; index < count; index += 1) {
-    const rank = ranks.get(keys[index]!)!;
-    packed[index] = (descending ? top - rank : rank) * slots + index;
+    const key = keys[index]!;
+    let low = 0;
+    let high = top;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (distinct[middle]! < key) low = middle + 1;
+      else high = middle;
+    }
+    packed[index] = (descending ? top - low : low) * slots + index;
   }
   packed.sort();
   const order = new Uint32Array(count);

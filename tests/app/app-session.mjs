@@ -161,17 +161,21 @@ export async function workspaceLoaded(session) {
 }
 
 // Sign-out sits in the account menu; a render between the two clicks closes the menu again.
-export async function signOut(session) {
+export async function pressSignOut(session) {
   for (let attempt = 1; ; attempt++) {
     try {
       await session.click('#account-trigger');
       await session.click('#workspace-sign-out');
-      break;
+      return;
     } catch (error) {
       if (attempt >= 10) throw error;
       await sleep(200);
     }
   }
+}
+
+export async function signOut(session) {
+  await pressSignOut(session);
   await session.waitFor('#login-email', 'the login view');
   await waitFor(async () => (await session.call('load_session')).value === null, { what: 'the stored session to go' });
 }

@@ -4,13 +4,13 @@
 // build/test-results/screens/. Run through ./run-app-tests with TARNVELLE_SERVER set.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { sleep, waitFor } from './webdriver.mjs';
 import { appProcesses, isRunning } from './processes.mjs';
-import { AppSession, signedIn, signInByCode, signOut, startService, workspaceLoaded } from './app-session.mjs';
+import { AppSession, pressSignOut, signedIn, signInByCode, signOut, startService, workspaceLoaded } from './app-session.mjs';
 
 const app = process.env.TARNVELLE_APP;
 const serverBinary = process.env.TARNVELLE_SERVER;
@@ -79,6 +79,17 @@ async function storedPortfolioSatisfies(session, predicate, what) {
     const portfolio = await session.stored('get_portfolio');
     return predicate(portfolio) ? portfolio : null;
   }, { what, timeoutMs: 30000 });
+}
+
+// The test keyring (see run-app-tests), locked and unlocked as its owner would.
+function lockKeyring() {
+  execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path',
+    '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.Lock',
+    "['/org/freedesktop/secrets/collection/login']"], { stdio: 'ignore' });
+}
+function unlockKeyring() {
+  execFileSync('gnome-keyring-daemon', ['--replace', '--unlock', '--components=secrets', '--daemonize'],
+    { input: 'tarnvelle-test', stdio: ['pipe', 'ignore', 'ignore'] });
 }
 
 // JOURNEYS=2,5 runs only those (each signs in by itself when it finds no session).
@@ -394,11 +405,11 @@ describe('journey 4: sign-out, then sign-in through the browser and the tarnvell
   });
 });
 
-describe('journey 5: faults a person meets', chosen(5), () => {
+describe('journey 5: faults a person meets (service gone, second start, locked keyring)', chosen(5), () => {
   let session;
   after(async () => { await session?.close(); });
 
-  test('the service stops during a save and returns; a second start while a dialog is open', async () => {
+  test('the service stops during a save and returns; a second start while a dialog is open; the keyring locks', async () => {
     session = await AppSession.open(app, 'journey5');
     await signedIn(session, service, DEMO);
     await showTab(session, 'holdings');
@@ -430,5 +441,20 @@ describe('journey 5: faults a person meets', chosen(5), () => {
     await storedPortfolioSatisfies(session, (p) => p.holdings.find((h) => h.id === target.id)?.quantity === 4321,
       'the kept edit saved once the service is back');
     await session.shot('service-back');
+
+    // The keyring locks: signing out says so, and the stored session is still there once it
+    // is unlocked again.
+    lockKeyring();
+    assert.match((await session.call('load_session')).failure ?? '', /locked/);
+    await pressSignOut(session);
+    const said = await waitFor(async () => {
+      const texts = await session.texts('[role=alert]');
+      return texts.find((text) => /keyring/i.test(text) && /locked/i.test(text));
+    }, { what: 'the locked keyring to be named', timeoutMs: 20000 });
+    assert.equal(said, 'The keyring that holds the Tarnvelle session is locked. Unlock it and try again.');
+    await session.shot('keyring-locked');
+    unlockKeyring();
+    await waitFor(async () => (await session.call('load_session')).value?.email === DEMO,
+      { what: 'the session kept in the unlocked keyring' });
   });
 });

@@ -9,7 +9,7 @@ set(TARNVELLE_INTERFACE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(tarnvelle_embedded_interface out_var)
   find_program(TARNVELLE_NPM npm REQUIRED)
   set(ui_dir ${PROJECT_BINARY_DIR}/ui)
-  set(generated ${PROJECT_BINARY_DIR}/generated/host/linux/embedded_interface_files.cpp)
+  set(generated ${PROJECT_BINARY_DIR}/generated/host/shell/embedded_interface_files.cpp)
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/client/*.ts ${PROJECT_SOURCE_DIR}/client/*.css

@@ -1,8 +1,6 @@
 // One HTTP exchange with the portfolio service on libcurl: a fresh handle per call, no
 // timeout, no User-Agent, transfers and redirects limited to the base URL's schemes.
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <cstring>
 #include <memory>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "service/api_request.h"
+#include "service/tls_trust.h"
 
 namespace tarnvelle {
 
@@ -33,16 +32,6 @@ struct HeaderListDeleter {
 size_t append_body(char* data, size_t size, size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
-}
-
-// Adds the extra CA file to the store curl already filled from the system, so a
-// self-hosted service's own certificate is trusted without dropping the usual roots.
-CURLcode add_extra_ca(CURL*, void* ssl_context, void* ca_file) {
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
-  if (X509_STORE_load_file(store, static_cast<const char*>(ca_file)) != 1) {
-    return CURLE_SSL_CACERT_BADFILE;
-  }
-  return CURLE_OK;
 }
 
 // "description: cause: cause" — curl's text for the code, then what it wrote about this
@@ -134,11 +123,7 @@ Outcome perform(const ServiceSettings& settings, const ApiRequest& request, cons
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &outcome.reply.body);
-  if (!settings.ca_file.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, settings.ca_file.c_str());
-  }
+  configure_tls_trust(curl, settings);
 
   // curl's own default headers are removed: the request carries only what the caller gave.
   curl_slist* headers = curl_slist_append(nullptr, "Accept:");

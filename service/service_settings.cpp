@@ -1,10 +1,10 @@
 #include "service/service_settings.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+
+#include "host/environment.h"
 
 namespace tarnvelle {
 
@@ -124,17 +124,17 @@ Result<ServiceSettings> validate_service_settings(std::string base_url, std::str
   if (scheme == "http" && !is_loopback_host(host)) {
     return unusable("http:// is accepted only for a loopback host; use https://.");
   }
-  if (!ca_file.empty() && access(ca_file.c_str(), R_OK) != 0) {
+  if (!ca_file.empty() && !is_readable_file(ca_file)) {
     return fail("The extra CA file (TARNVELLE_CA_FILE) cannot be read.");
   }
   return ServiceSettings{std::move(base_url), std::move(ca_file)};
 }
 
 Result<ServiceSettings> service_settings_from_environment() {
-  const char* base_url = std::getenv("TARNVELLE_API_BASE_URL");
-  const char* ca_file = std::getenv("TARNVELLE_CA_FILE");
-  return validate_service_settings(base_url && *base_url ? base_url : TARNVELLE_API_BASE_URL,
-                                   ca_file ? ca_file : "");
+  const auto base_url = environment_value("TARNVELLE_API_BASE_URL");
+  const auto ca_file = environment_value("TARNVELLE_CA_FILE");
+  return validate_service_settings(base_url && !base_url->empty() ? *base_url : TARNVELLE_API_BASE_URL,
+                                   ca_file.value_or(""));
 }
 
 }  // namespace tarnvelle

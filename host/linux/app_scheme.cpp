@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/linux/app_identity.h"
+#include "host/shell/app_identity.h"
 
 namespace tarnvelle {
 

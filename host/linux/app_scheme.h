@@ -3,7 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "host/linux/app_description.h"
+#include "host/shell/app_description.h"
 
 namespace tarnvelle {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "host/app_commands.h"
-#include "host/linux/addresses.h"
-#include "host/linux/app_description.h"
-#include "host/linux/app_identity.h"
+#include "host/shell/addresses.h"
+#include "host/shell/app_description.h"
+#include "host/shell/app_identity.h"
 #include "host/linux/bridge_host.h"
 #include "host/linux/deep_link_delivery.h"
-#include "host/linux/embedded_interface.h"
+#include "host/shell/embedded_interface.h"
 #include "host/linux/external_opener.h"
 #include "host/linux/large_stack_thread.h"
 #include "host/linux/shell_options.h"

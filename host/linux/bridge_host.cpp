@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "host/linux/addresses.h"
-#include "host/linux/bridge_message.h"
+#include "host/shell/addresses.h"
+#include "host/shell/bridge_message.h"
 #include "host/linux/script_reply.h"
 
 namespace tarnvelle {

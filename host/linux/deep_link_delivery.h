@@ -1,30 +1,31 @@
 #pragma once
-// Delivers forwarded tarnvelle:// addresses to the page as the deep-link event. Addresses
-// that arrive while the interface is still loading wait until it has loaded.
+// Delivers forwarded tarnvelle:// addresses to the WebKit page as the deep-link event,
+// through the portable queue that holds them while the interface is still loading.
 
 #include <webkit2/webkit2.h>
 
 #include <string>
 #include <vector>
 
+#include "host/shell/deep_link_queue.h"
+
 namespace tarnvelle {
 
 class DeepLinkDelivery {
  public:
-  DeepLinkDelivery() = default;
+  DeepLinkDelivery();
   DeepLinkDelivery(const DeepLinkDelivery&) = delete;
   DeepLinkDelivery& operator=(const DeepLinkDelivery&) = delete;
 
   void attach(WebKitWebView* view);
-  void deliver(std::vector<std::string> addresses);
+  void deliver(std::vector<std::string> addresses) { queue_.deliver(std::move(addresses)); }
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void emit(const std::vector<std::string>& addresses);
 
   WebKitWebView* view_ = nullptr;
-  bool page_ready_ = false;
-  std::vector<std::vector<std::string>> waiting_;
+  DeepLinkQueue queue_;
 };
 
 }  // namespace tarnvelle

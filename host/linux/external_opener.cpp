@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/linux/addresses.h"
+#include "host/shell/addresses.h"
 #include "host/linux/script_reply.h"
 
 namespace tarnvelle {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "host/linux/addresses.h"
-#include "host/linux/app_identity.h"
+#include "host/shell/addresses.h"
+#include "host/shell/app_identity.h"
 #include "host/linux/app_scheme.h"
 #include "host/linux/page_sandbox.h"
-#include "host/linux/page_scripts.h"
+#include "host/shell/page_scripts.h"
 
 namespace tarnvelle {
 

@@ -4,7 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "host/linux/app_description.h"
+#include "host/shell/app_description.h"
 #include "host/linux/shell_options.h"
 
 namespace tarnvelle {

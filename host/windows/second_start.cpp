@@ -1,6 +1,6 @@
 #include "host/windows/second_start.h"
 
-#include "host/linux/addresses.h"
+#include "host/shell/addresses.h"
 
 namespace tarnvelle::win32 {
 

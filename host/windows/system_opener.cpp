@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "host/linux/addresses.h"
+#include "host/shell/addresses.h"
 #include "host/windows/wide_text.h"
 #include "host/windows/win32_error.h"
 #include "host/windows/win32_handles.h"

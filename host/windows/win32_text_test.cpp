@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/environment.h"
 #include "host/windows/process_info.h"
 #include "host/windows/wide_text.h"
 #include "host/windows/win32_error.h"
@@ -55,6 +56,23 @@ TEST(ProcessInfo, NamesThisProgramAndItsFolder) {
   auto directory = working_directory();
   ASSERT_TRUE(directory) << directory.error();
   EXPECT_FALSE(directory->empty());
+}
+
+TEST(Environment, ReadsNonAsciiValuesAndTellsUnsetFromEmpty) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TARNVELLE_TEST_VALUE", L"C:\\Users\\Zo\u00EB\\\u65E5.pem"));
+  EXPECT_EQ(environment_value("TARNVELLE_TEST_VALUE"), "C:\\Users\\Zo\xC3\xAB\\\xE6\x97\xA5.pem");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TARNVELLE_TEST_VALUE", L""));
+  EXPECT_EQ(environment_value("TARNVELLE_TEST_VALUE"), "");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TARNVELLE_TEST_VALUE", nullptr));
+  EXPECT_EQ(environment_value("TARNVELLE_TEST_VALUE"), std::nullopt);
+  const std::wstring long_value(5000, L'x');
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TARNVELLE_TEST_VALUE", long_value.c_str()));
+  EXPECT_EQ(environment_value("TARNVELLE_TEST_VALUE"), std::string(5000, 'x'));
+}
+
+TEST(Environment, ReadableFiles) {
+  EXPECT_TRUE(is_readable_file(executable_path().value()));
+  EXPECT_FALSE(is_readable_file("C:\\no\\such\\file.pem"));
 }
 
 }  // namespace

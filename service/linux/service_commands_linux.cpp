@@ -1,9 +1,6 @@
 // The desktop's parts of the service commands: the Secret Service session store and the
 // registration of the running executable as the tarnvelle:// handler.
-#include <unistd.h>
-
-#include <climits>
-
+#include "host/executable_path.h"
 #include "service/linux/scheme_registration.h"
 #include "service/linux/secret_session_store.h"
 #include "service/service_commands.h"
@@ -14,9 +11,7 @@ namespace {
 
 std::string running_executable(const CommandContext& context) {
   if (!context.executable_path.empty()) return context.executable_path;
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+  return running_executable_path();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The Windows parts of the service commands: the session in the Credential Manager and the
 // registration of the running executable as the handler of the application's schemes.
-#include "host/linux/app_identity.h"
+#include "host/shell/app_identity.h"
 #include "host/windows/process_info.h"
 #include "service/service_commands.h"
 #include "service/windows/credential_session_store.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analytics/result.h"
-#include "host/linux/interface_assets.h"
+#include "host/shell/interface_assets.h"
 #include "service/service_settings.h"
 
 namespace tarnvelle {

@@ -1,4 +1,4 @@
-#include "host/linux/bridge_message.h"
+#include "host/shell/bridge_message.h"
 
 #include "analytics/json_reader.h"
 

@@ -1,4 +1,4 @@
-#include "host/linux/content_policy.h"
+#include "host/shell/content_policy.h"
 
 namespace tarnvelle {
 

@@ -1,7 +1,7 @@
-#include "host/linux/app_description.h"
+#include "host/shell/app_description.h"
 
-#include "host/linux/app_identity.h"
-#include "host/linux/content_policy.h"
+#include "host/shell/app_identity.h"
+#include "host/shell/content_policy.h"
 
 namespace tarnvelle {
 

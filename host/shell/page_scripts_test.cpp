@@ -1,4 +1,4 @@
-#include "host/linux/page_scripts.h"
+#include "host/shell/page_scripts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/linux/addresses.h"
+#include "host/shell/addresses.h"
 
 #include <gtest/gtest.h>
 

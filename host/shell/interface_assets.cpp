@@ -1,4 +1,4 @@
-#include "host/linux/interface_assets.h"
+#include "host/shell/interface_assets.h"
 
 namespace tarnvelle {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "analytics/result.h"
-#include "host/linux/embedded_interface.h"
+#include "host/shell/embedded_interface.h"
 
 namespace tarnvelle {
 

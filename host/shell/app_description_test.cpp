@@ -1,8 +1,8 @@
-#include "host/linux/app_description.h"
+#include "host/shell/app_description.h"
 
 #include <gtest/gtest.h>
 
-#include "host/linux/content_policy.h"
+#include "host/shell/content_policy.h"
 
 namespace tarnvelle {
 namespace {

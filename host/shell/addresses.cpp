@@ -1,11 +1,11 @@
-#include "host/linux/addresses.h"
+#include "host/shell/addresses.h"
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
 
-#include "host/linux/app_identity.h"
+#include "host/shell/app_identity.h"
 
 namespace tarnvelle {
 

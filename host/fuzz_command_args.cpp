@@ -14,7 +14,7 @@
 #include "analytics/records.h"
 #include "host/app_commands.h"
 #include "host/dispatcher.h"
-#include "host/linux/bridge_message.h"
+#include "host/shell/bridge_message.h"
 #include "service/query_encoding.h"
 
 namespace tarnvelle {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/linux/glib_handles.h"
 #include "host/shell/app_identity.h"
 
 namespace tarnvelle {
@@ -16,11 +17,12 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const EmbeddedFile& file = description.assets.for_path(path ? path : "/");
 
   // The bytes live for the whole process: the stream reads them in place.
-  GInputStream* stream =
+  auto stream = glib::own(
       g_memory_input_stream_new_from_data(file.bytes.data(), static_cast<gssize>(file.bytes.size()),
-                                          nullptr);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(file.bytes.size()));
+                                          nullptr));
+  auto owned_response =
+      glib::own(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file.bytes.size())));
+  WebKitURISchemeResponse* response = owned_response.get();
   const std::string content_type(file.content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
 
@@ -35,8 +37,6 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
 
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
 }
 
 }  // namespace

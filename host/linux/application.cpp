@@ -3,20 +3,22 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/app_commands.h"
+#include "host/executable_path.h"
 #include "host/shell/addresses.h"
 #include "host/shell/app_description.h"
 #include "host/shell/app_identity.h"
 #include "host/linux/bridge_host.h"
 #include "host/linux/deep_link_delivery.h"
 #include "host/shell/embedded_interface.h"
+#include "host/shell/startup.h"
 #include "host/linux/external_opener.h"
+#include "host/linux/glib_handles.h"
 #include "host/linux/large_stack_thread.h"
 #include "host/linux/shell_options.h"
 #include "host/linux/web_view.h"
@@ -30,7 +32,6 @@ namespace {
 struct Shell {
   ShellOptions options;
   std::optional<AppDescription> description;
-  std::optional<CommandTable> table;  // declared before the bridge: outlives its workers
   std::unique_ptr<BridgeHost> bridge;
   DeepLinkDelivery deep_links;
   WebKitWebView* view = nullptr;
@@ -38,12 +39,6 @@ struct Shell {
 
 Failure failed_to_run(const std::string& reason) {
   return fail("failed to run " + std::string(kProductName) + ": " + reason);
-}
-
-std::string executable_path() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : path.string();
 }
 
 std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
@@ -118,6 +113,65 @@ Result<AppDescription> describe_application() {
   return build_app_description(embedded_interface_files(), settings, TARNVELLE_CLIENT_TAG);
 }
 
+// The GTK/WebKitGTK window shell under the portable start-up order.
+class GtkShell final : public PlatformShell {
+ public:
+  GtkShell(Shell& shell, int argc, char** argv) : shell_(shell), argc_(argc), argv_(argv) {}
+
+  // The single-instance guard is the application's D-Bus name (the identifier).
+  Result<bool> claim_single_instance() override {
+    const std::string id(kApplicationId);
+    app_ = glib::own(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+    // Deep links: later starts hand their command line to this one.
+    g_signal_connect(application(), "command-line", G_CALLBACK(on_command_line), &shell_);
+    GError* error = nullptr;
+    if (!g_application_register(application(), nullptr, &error)) {
+      return failed_to_run(glib::take_failure(error).text);
+    }
+    return !g_application_get_is_remote(application());
+  }
+
+  // Forwards the arguments to the running copy and takes its answer (0) as our status.
+  int hand_over() override { return g_application_run(application(), argc_, argv_); }
+
+  Result<void> run_on_large_stack(const std::function<void()>& work) override {
+    return tarnvelle::run_on_large_stack(work);
+  }
+
+  Result<int> run_event_loop(const AppDescription& description) override {
+    shell_.description = description;
+    return g_application_run(application(), argc_, argv_);
+  }
+
+  void post_to_window_thread(std::function<void()> task) override {
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  Result<void> open_with_system_handler(std::string_view address) override {
+    TRY_VOID(check_openable_address(address));
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(std::string(address).c_str(), nullptr, &error)) {
+      return fail("The address could not be opened: " + glib::take_failure(error).text);
+    }
+    return {};
+  }
+
+ private:
+  GApplication* application() const { return G_APPLICATION(app_.get()); }
+
+  Shell& shell_;
+  int argc_;
+  char** argv_;
+  glib::Object<GtkApplication> app_;
+};
+
 }  // namespace
 
 Result<int> run_application(int argc, char** argv) {
@@ -133,50 +187,16 @@ Result<int> run_application(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return failed_to_run("cannot open the display");
   g_set_application_name(std::string(kProductName).c_str());
 
-  // 1. The application; 2. its single-instance guard (the D-Bus name is the identifier).
-  const std::string id(kApplicationId);
-  GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  // 3. Deep links: later starts hand their command line to this one.
-  g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &shell);
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
-    Failure failure = failed_to_run(error->message);
-    g_error_free(error);
-    g_object_unref(app);
-    return failure;
-  }
-  if (g_application_get_is_remote(G_APPLICATION(app))) {
-    // Another copy runs: forward the arguments, take its answer (0) as our exit status.
-    int status = g_application_run(G_APPLICATION(app), argc, argv);
-    g_object_unref(app);
-    return status;
-  }
-
-  // 4. and 5. The opener (attached with the window) and the command table.
-  auto table = make_app_command_table();
-  if (!table) {
-    g_object_unref(app);
-    return table.failure();
-  }
-  shell.table = std::move(table.value());
-  shell.bridge = std::make_unique<BridgeHost>(*shell.table, CommandContext{executable_path()});
-
-  // 6. The application description, built on a thread with a large stack.
-  std::optional<Result<AppDescription>> described;
-  if (auto started = run_on_large_stack([&] { described = describe_application(); }); !started) {
-    g_object_unref(app);
-    return started.failure();
-  }
-  if (!*described) {
-    g_object_unref(app);
-    return described->failure();
-  }
-  shell.description = std::move(described->value());
-
-  // 7. The event loop.
-  int status = g_application_run(G_APPLICATION(app), argc, argv);
-  g_object_unref(app);
-  return status;
+  // The opener is attached with the window; the bridge answers from the command table.
+  GtkShell platform(shell, argc, argv);
+  const StartupParts parts{
+      make_app_command_table,
+      describe_application,
+      [&shell](CommandTable& table) {
+        shell.bridge = std::make_unique<BridgeHost>(table, CommandContext{running_executable_path()});
+      },
+  };
+  return run_startup(platform, parts);
 }
 
 }  // namespace tarnvelle

@@ -1,5 +1,7 @@
 #include "host/linux/script_reply.h"
 
+#include "host/linux/glib_handles.h"
+
 namespace tarnvelle {
 
 void answer_script_message(WebKitScriptMessageReply* reply, JSCContext* context,
@@ -8,16 +10,13 @@ void answer_script_message(WebKitScriptMessageReply* reply, JSCContext* context,
     webkit_script_message_reply_return_error_message(reply, result.error().c_str());
     return;
   }
-  JSCValue* value = jsc_value_new_from_json(context, result->c_str());
-  if (JSCException* exception = jsc_context_get_exception(context)) {
-    (void)exception;
+  auto value = glib::own(jsc_value_new_from_json(context, result->c_str()));
+  if (jsc_context_get_exception(context)) {
     jsc_context_clear_exception(context);
-    if (value) g_object_unref(value);
     webkit_script_message_reply_return_error_message(reply, "The command gave a malformed result.");
     return;
   }
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 void answer_script_message(WebKitScriptMessageReply* reply, JSCContext* context,
@@ -26,17 +25,14 @@ void answer_script_message(WebKitScriptMessageReply* reply, JSCContext* context,
     webkit_script_message_reply_return_error_message(reply, result.error().c_str());
     return;
   }
-  JSCValue* value = jsc_value_new_null(context);
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  auto value = glib::own(jsc_value_new_null(context));
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 std::optional<std::string> message_text(JSCValue* message) {
   if (!jsc_value_is_string(message)) return std::nullopt;
-  char* text = jsc_value_to_string(message);
-  std::string copy(text ? text : "");
-  g_free(text);
-  return copy;
+  glib::Text text(jsc_value_to_string(message));
+  return std::string(text ? text.get() : "");
 }
 
 }  // namespace tarnvelle

@@ -6,6 +6,7 @@
 #include "host/shell/addresses.h"
 #include "host/shell/app_identity.h"
 #include "host/linux/app_scheme.h"
+#include "host/linux/glib_handles.h"
 #include "host/linux/page_sandbox.h"
 #include "host/shell/page_scripts.h"
 
@@ -16,14 +17,11 @@ namespace {
 // Local storage and caches live in per-user folders named by the application identifier.
 WebKitWebContext* create_context(const AppDescription& description) {
   const std::string id(kApplicationId);
-  char* data = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
-  char* cache = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data, "base-cache-directory", cache, nullptr);
-  g_free(data);
-  g_free(cache);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
-  g_object_unref(data_manager);
+  glib::Text data(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
+  glib::Text cache(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+  auto data_manager = glib::own(webkit_website_data_manager_new(
+      "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager.get());
   // One document that never navigates: no page cache or large memory caches to keep.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // Before the first page process starts: it runs confined where the system allows it.
@@ -159,11 +157,13 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 WebKitWebView* create_web_view(const AppDescription& description, const ShellOptions& options) {
   WebKitWebContext* context = create_context(description);
 
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto owned_manager = glib::own(webkit_user_content_manager_new());
+  WebKitUserContentManager* manager = owned_manager.get();
   add_page_script(manager, host_settings_script(description.api_base_url, description.client_tag));
   add_page_script(manager, std::string(link_click_script()));
 
-  WebKitSettings* settings = webkit_settings_new();
+  auto owned_settings = glib::own(webkit_settings_new());
+  WebKitSettings* settings = owned_settings.get();
   webkit_settings_set_enable_developer_extras(settings, options.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -180,8 +180,6 @@ WebKitWebView* create_web_view(const AppDescription& description, const ShellOpt
                                             "settings", settings,
                                             "is-controlled-by-automation", options.automation ? TRUE : FALSE,
                                             nullptr));
-  g_object_unref(settings);
-  g_object_unref(manager);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);

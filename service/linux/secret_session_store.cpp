@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/linux/glib_handles.h"
+
 namespace tarnvelle {
 
 namespace {
@@ -20,9 +22,6 @@ const SecretSchema* session_schema() {
   return &schema;
 }
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 struct HashTableUnref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
@@ -30,14 +29,10 @@ struct ValueUnref {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
 template <class T>
-using Owned = std::unique_ptr<T, ObjectUnref>;
+using Owned = glib::Object<T>;
 
 // Takes a GError and gives its message as the failure text.
-Failure store_failure(GError* error) {
-  std::string text = error && error->message ? error->message : "The credential store failed.";
-  g_clear_error(&error);
-  return fail(std::move(text));
-}
+Failure store_failure(GError* error) { return glib::take_failure(error, "The credential store failed."); }
 
 std::unique_ptr<GHashTable, HashTableUnref> session_attributes() {
   GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/linux/addresses.h"
+#include "host/shell/addresses.h"
 
 namespace {
 

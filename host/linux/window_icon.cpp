@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/linux/app_identity.h"
+#include "host/shell/app_identity.h"
 
 namespace tarnvelle {
 

@@ -46,14 +46,14 @@ describe('start-up', () => {
     expect(views.drawn).toEqual(['login']);
   });
 
-  it('shows the login view without an error when the stored session cannot be read', async () => {
+  it('shows the login view with the reason when the stored session cannot be read', async () => {
     const { start, bridge, views } = options();
     const starting = startInterface(start);
     await flush();
-    bridge.fail('load_session', 'missing field `picture`');
+    bridge.fail('load_session', 'The keyring that holds the Tarnvelle session is locked. Unlock it and try again.');
     const app = await starting;
     expect(views.drawn).toEqual(['login']);
-    expect(app.state.error).toBe('');
+    expect(app.state.error).toBe('The keyring that holds the Tarnvelle session is locked. Unlock it and try again.');
   });
 
   it('restores the cache of the stored user and computes the range before loading the account', async () => {

@@ -8,6 +8,7 @@ import { SignIn } from './auth/sign-in';
 import type { Bridge } from './bridge';
 import type { Clock } from './clock';
 import type { AuthSession } from './records';
+import { errorMessage } from './errors';
 import { createController, createState } from './state';
 import type { KeyValueStore } from './storage';
 
@@ -40,10 +41,13 @@ export async function startInterface(options: StartOptions): Promise<App> {
     (message) => onSignInError(app, message),
   );
   let stored: AuthSession | null = null;
+  let unreadable = '';
   try {
     stored = await app.signIn.loadSession();
-  } catch {
-    // A store that cannot be read counts as signed out.
+  } catch (failure) {
+    // A store that cannot be read counts as signed out, but the user is told why (a locked
+    // keyring keeps the session; signing in again without unlocking it would not).
+    unreadable = errorMessage(failure);
   }
   // A sign-in that completed while the store was read stays.
   if (app.state.session) return app;
@@ -51,6 +55,7 @@ export async function startInterface(options: StartOptions): Promise<App> {
     app.state.session = stored;
     await openSession(app);
   } else {
+    app.state.error = unreadable;
     render(app);
   }
   return app;

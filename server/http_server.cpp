@@ -30,6 +30,9 @@ using SteadyClock = std::chrono::steady_clock;
 // How much of a refused body is read and dropped so that its sender gets the refusal.
 constexpr std::size_t kMostDiscardedBytes = 1024u * 1024 * 1024;
 constexpr std::size_t kTrimAfterBodyBytes = 1024 * 1024;
+// Threads that wait on the sockets (reading heads and bodies, writing replies); handlers
+// run on the work queue.
+constexpr intptr_t kSocketThreads = 2;
 
 Reply plain_error(int status) { return error_reply(status, default_error_text(status)); }
 
@@ -107,6 +110,7 @@ struct HttpServer::Exchange {
   std::optional<Reply> refusal;  // decided while the body arrived; sent at its end
   std::size_t discarded = 0;     // body bytes dropped after the refusal
   std::size_t largest_body = 0;  // the most body bytes held at once
+  std::optional<Reply> reply;    // the handler's answer, set on the work queue
   Request request;
 };
 
@@ -228,7 +232,16 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
       return MHD_YES;
     }
     if (exchange.refusal) return send_reply(connection, *exchange.refusal, true);
-    return send_reply(connection, answer(exchange), false);
+    if (exchange.reply) return send_reply(connection, std::move(*exchange.reply), false);
+    // The handler runs on the work queue while the connection rests; resuming it brings
+    // this callback back with the reply. Once the queue stops, handlers run here.
+    MHD_suspend_connection(connection);
+    auto job = [&exchange, connection] {
+      exchange.reply = answer(exchange);
+      MHD_resume_connection(connection);
+    };
+    if (!server.handlers().post(job)) job();
+    return MHD_YES;
   } catch (const std::exception& error) {
     return send_reply(connection, internal_error(std::string("request handling failed: ") + error.what()), true);
   }
@@ -339,7 +352,7 @@ Result<void> HttpServer::bind() {
   std::vector<MHD_OptionItem> options = {
       {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&log_library_error), nullptr},
       {MHD_OPTION_LISTEN_SOCKET, fd, nullptr},
-      {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(settings_.threads), nullptr},
+      {MHD_OPTION_THREAD_POOL_SIZE, kSocketThreads, nullptr},
       {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections), nullptr},
       {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections_per_client), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.idle_timeout_seconds), nullptr},
@@ -355,6 +368,7 @@ Result<void> HttpServer::bind() {
     options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, key->data()});
   }
   options.push_back({MHD_OPTION_END, 0, nullptr});
+  handlers_ = std::make_unique<WorkQueue>(settings_.threads);
   daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &on_request, this, MHD_OPTION_ARRAY,
                              options.data(), MHD_OPTION_END);
   if (!daemon_) {
@@ -372,6 +386,8 @@ void HttpServer::run() {
 
 void HttpServer::stop() {
   std::lock_guard<std::mutex> lock(stop_mutex_);
+  // Handlers still running finish and resume their connections before the sockets stop.
+  if (handlers_) handlers_->stop();
   if (daemon_) {
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include "analytics/result.h"
 #include "server/api.h"
+#include "server/work_queue.h"
 
 struct MHD_Daemon;
 
@@ -26,7 +27,7 @@ struct HttpSettings {
   std::size_t max_body_bytes = 16 * 1024 * 1024;
   // Endpoints that need no sign-in take small bodies only: anyone can send them.
   std::size_t open_body_bytes = 8 * 1024;
-  std::size_t threads = 8;
+  std::size_t threads = 8;  // run request handlers; two more threads wait on the sockets
   std::size_t max_connections = 1000;
   // One address's share; every loopback client shares 127.0.0.1, so this stays generous.
   std::size_t max_connections_per_client = 256;
@@ -58,12 +59,14 @@ class HttpServer {
   struct Exchange;
   const HttpSettings& settings() const { return settings_; }
   Api& api() { return api_; }
+  WorkQueue& handlers() { return *handlers_; }
   bool reserve_body_memory(std::size_t bytes);
   void release_body_memory(std::size_t bytes);
 
  private:
   Api& api_;
   HttpSettings settings_;
+  std::unique_ptr<WorkQueue> handlers_;
   MHD_Daemon* daemon_ = nullptr;
   int port_ = 0;
   std::atomic<std::size_t> body_memory_{0};

@@ -3,30 +3,38 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DEEP_LINK_EVENT, invoke, listenDeepLinks, openUrl } from './bridge';
 import type { CommandName } from './commands';
 
-type Post = (message: string) => Promise<unknown>;
-
-function installHost(handlers: { tarnvelle?: Post; tarnvelleOpener?: Post }) {
-  const wrap = (post?: Post) => (post ? { postMessage: vi.fn(post) } : undefined);
-  const messageHandlers = { tarnvelle: wrap(handlers.tarnvelle), tarnvelleOpener: wrap(handlers.tarnvelleOpener) };
-  window.webkit = { messageHandlers };
-  return messageHandlers;
+// A host page script's `post`, answering each message text as the test says.
+function installHost(answer: (message: { cmd: string; args: unknown }) => Promise<unknown>) {
+  const post = vi.fn((text: string) => answer(JSON.parse(text)));
+  window.tarnvelleHost = Object.freeze({ post });
+  return post;
 }
 
 afterEach(() => {
-  delete window.webkit;
+  delete window.tarnvelleHost;
 });
 
 describe('invoke', () => {
   it('posts one JSON message with the command and its arguments and resolves with the answer', async () => {
-    const host = installHost({ tarnvelle: async () => ({ total_value_usd: 1 }) });
+    const post = installHost(async () => ({ total_value_usd: 1 }));
     await expect(invoke('analyze_holdings', { holdings: [] })).resolves.toEqual({ total_value_usd: 1 });
-    expect(host.tarnvelle!.postMessage).toHaveBeenCalledWith('{"cmd":"analyze_holdings","args":{"holdings":[]}}');
+    expect(post).toHaveBeenCalledWith('{"cmd":"analyze_holdings","args":{"holdings":[]}}');
   });
 
   it('sends an empty argument object when none is given', async () => {
-    const host = installHost({ tarnvelle: async () => null });
+    const post = installHost(async () => null);
     await expect(invoke('load_session')).resolves.toBeNull();
-    expect(host.tarnvelle!.postMessage).toHaveBeenCalledWith('{"cmd":"load_session","args":{}}');
+    expect(post).toHaveBeenCalledWith('{"cmd":"load_session","args":{}}');
+  });
+
+  it('gives each call its own answer when the host answers out of order', async () => {
+    const pending = new Map<string, (value: unknown) => void>();
+    installHost((message) => new Promise((resolve) => pending.set(message.cmd, resolve)));
+    const first = invoke('load_session');
+    const second = invoke('get_currencies', { token: 't' });
+    pending.get('get_currencies')!(['USD']);
+    pending.get('load_session')!(null);
+    await expect(Promise.all([first, second])).resolves.toEqual([null, ['USD']]);
   });
 
   it.each([
@@ -34,24 +42,34 @@ describe('invoke', () => {
     ['a plain text', 'invalid args `token` for command `get_portfolio`: x', 'invalid args `token` for command `get_portfolio`: x'],
     ['another value', 42, '42'],
   ])('rejects with the failure as a plain text for %s', async (_, failure, text) => {
-    installHost({ tarnvelle: () => Promise.reject(failure) });
+    installHost(() => Promise.reject(failure));
     await expect(invoke('nope' as CommandName)).rejects.toBe(text);
+  });
+
+  it('rejects with the failure text when post itself throws', async () => {
+    window.tarnvelleHost = {
+      post: () => {
+        throw new Error('The message could not be sent.');
+      },
+    };
+    await expect(invoke('load_session')).rejects.toBe('The message could not be sent.');
   });
 
   it('rejects with a text when the page runs outside the host', async () => {
     await expect(invoke('load_session')).rejects.toBe('The Tarnvelle host is not available.');
+    await expect(openUrl('https://example.com/')).rejects.toBe('The Tarnvelle host is not available.');
   });
 });
 
 describe('openUrl', () => {
-  it('hands the address to the opener as it is', async () => {
-    const host = installHost({ tarnvelleOpener: async () => null });
+  it('posts the address as it is in the open_url message', async () => {
+    const post = installHost(async () => null);
     await openUrl('https://example.com/a?b=c');
-    expect(host.tarnvelleOpener!.postMessage).toHaveBeenCalledWith('https://example.com/a?b=c');
+    expect(post).toHaveBeenCalledWith('{"cmd":"open_url","args":{"url":"https://example.com/a?b=c"}}');
   });
 
   it('rejects with the refusal text', async () => {
-    installHost({ tarnvelleOpener: () => Promise.reject(new Error('Only http, https, mailto and tel addresses can be opened outside Tarnvelle.')) });
+    installHost(() => Promise.reject(new Error('Only http, https, mailto and tel addresses can be opened outside Tarnvelle.')));
     await expect(openUrl('file:///etc/passwd')).rejects.toBe(
       'Only http, https, mailto and tel addresses can be opened outside Tarnvelle.',
     );

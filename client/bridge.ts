@@ -1,23 +1,20 @@
-// The page side of the command bridge. The host registers three script message
-// handlers with reply: `tarnvelle` runs a named command, `tarnvelleOpener` hands an
-// address to the system's default handler. Deep links arrive as a window event.
+// The page side of the command bridge. Each host's page script defines a frozen
+// `window.tarnvelleHost` with one `post(text)`: it takes the JSON text of a bridge message,
+// {"cmd": name, "args": {...}}, and returns a promise of that call's answer. Opening an
+// address outside the app is the `open_url` message. Deep links arrive as a window event.
 
 import type { CommandName, CommandResult, Invoke, InvokeArgs } from './commands';
 
 export const DEEP_LINK_EVENT = 'tarnvelle-deep-link';
+export const OPEN_URL_COMMAND = 'open_url';
 
-interface ReplyHandler {
-  postMessage(message: string): Promise<unknown>;
-}
-
-interface WebKitHandlers {
-  tarnvelle?: ReplyHandler;
-  tarnvelleOpener?: ReplyHandler;
+export interface PageHost {
+  post(text: string): Promise<unknown>;
 }
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers: WebKitHandlers };
+    tarnvelleHost?: PageHost;
   }
 }
 
@@ -30,10 +27,15 @@ export interface Bridge {
   openUrl(url: string): Promise<void>;
 }
 
-function handler(name: keyof WebKitHandlers): ReplyHandler {
-  const found = window.webkit?.messageHandlers?.[name];
-  if (!found) throw 'The Tarnvelle host is not available.';
-  return found;
+// Posts one message; any failure (also outside the host) becomes a plain text.
+async function post(command: string, args: unknown): Promise<unknown> {
+  try {
+    const host = window.tarnvelleHost;
+    if (!host) throw 'The Tarnvelle host is not available.';
+    return await host.post(JSON.stringify({ cmd: command, args }));
+  } catch (failure) {
+    throw asFailureText(failure);
+  }
 }
 
 // The host rejects with an Error whose message is the failure text; callers see the plain text.
@@ -43,20 +45,11 @@ function asFailureText(failure: unknown): string {
 }
 
 export async function invoke<K extends CommandName>(name: K, ...args: InvokeArgs<K>): Promise<CommandResult<K>> {
-  try {
-    const message = JSON.stringify({ cmd: name, args: args[0] ?? {} });
-    return (await handler('tarnvelle').postMessage(message)) as CommandResult<K>;
-  } catch (failure) {
-    throw asFailureText(failure);
-  }
+  return (await post(name, args[0] ?? {})) as CommandResult<K>;
 }
 
 export async function openUrl(url: string): Promise<void> {
-  try {
-    await handler('tarnvelleOpener').postMessage(url);
-  } catch (failure) {
-    throw asFailureText(failure);
-  }
+  await post(OPEN_URL_COMMAND, { url });
 }
 
 export async function listenDeepLinks(onUrls: (urls: string[]) => void): Promise<() => void> {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "host/shell/addresses.h"
 #include "host/shell/app_identity.h"
@@ -13,6 +14,19 @@
 namespace tarnvelle {
 
 namespace {
+
+// The page bridge's send on WebKitGTK: the script message handlers with reply, whose
+// promise is the call's answer. Opening an address goes to the opener's own handler.
+constexpr std::string_view kWebKitSend = R"js(((handlers) => (text) => {
+    let message = null;
+    try {
+      message = JSON.parse(text);
+    } catch {}
+    if (message && message.cmd === 'open_url') {
+      return handlers.tarnvelleOpener.postMessage(message.args ? message.args.url : undefined);
+    }
+    return handlers.tarnvelle.postMessage(text);
+  })(window.webkit.messageHandlers))js";
 
 // Local storage and caches live in per-user folders named by the application identifier.
 WebKitWebContext* create_context(const AppDescription& description) {
@@ -160,6 +174,7 @@ WebKitWebView* create_web_view(const AppDescription& description, const ShellOpt
   auto owned_manager = glib::own(webkit_user_content_manager_new());
   WebKitUserContentManager* manager = owned_manager.get();
   add_page_script(manager, host_settings_script(description.api_base_url, description.client_tag));
+  add_page_script(manager, page_bridge_script(kWebKitSend));
   add_page_script(manager, std::string(link_click_script()));
 
   auto owned_settings = glib::own(webkit_settings_new());

@@ -13,6 +13,18 @@ std::string host_settings_script(std::string_view api_base_url, std::string_view
   return "window.__TARNVELLE__ = Object.freeze(" + settings.take() + ");";
 }
 
+std::string page_bridge_script(std::string_view send) {
+  std::string script = "(() => {\n  const send = ";
+  script += send;
+  script += R"js(;
+  const post = (text) => new Promise((resolve) => resolve(send(String(text))));
+  Object.defineProperty(window, 'tarnvelleHost', {
+    value: Object.freeze({ post }), writable: false, configurable: false, enumerable: false,
+  });
+})();)js";
+  return script;
+}
+
 std::string_view link_click_script() {
   return R"js((() => {
   const external = ['http:', 'https:', 'mailto:', 'tel:'];
@@ -31,8 +43,8 @@ std::string_view link_click_script() {
     }
     if (!external.includes(address.protocol)) return;
     event.preventDefault();
-    const opener = window.webkit && window.webkit.messageHandlers.tarnvelleOpener;
-    if (opener) opener.postMessage(address.href).catch(() => {});
+    const host = window.tarnvelleHost;
+    if (host) host.post(JSON.stringify({ cmd: 'open_url', args: { url: address.href } })).catch(() => {});
   });
 })();)js";
 }

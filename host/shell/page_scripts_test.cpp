@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tarnvelle {
 namespace {
 
@@ -10,6 +12,25 @@ TEST(HostSettingsScript, QuotesTheValuesAsJson) {
             R"(window.__TARNVELLE__ = Object.freeze({"apiBaseUrl":"http://127.0.0.1:8787","clientTag":"desktop-linux"});)");
   EXPECT_EQ(host_settings_script("x\"});alert(1);//", "t"),
             R"(window.__TARNVELLE__ = Object.freeze({"apiBaseUrl":"x\"});alert(1);//","clientTag":"t"});)");
+}
+
+TEST(PageBridgeScript, DefinesOneFrozenPostAroundTheEnginesSend) {
+  EXPECT_EQ(page_bridge_script("(text) => engine.send(text)"),
+            "(() => {\n"
+            "  const send = (text) => engine.send(text);\n"
+            "  const post = (text) => new Promise((resolve) => resolve(send(String(text))));\n"
+            "  Object.defineProperty(window, 'tarnvelleHost', {\n"
+            "    value: Object.freeze({ post }), writable: false, configurable: false, enumerable: false,\n"
+            "  });\n"
+            "})();");
+}
+
+TEST(PortablePageScripts, ReachTheHostOnlyThroughThePageBridge) {
+  const std::string link_click(link_click_script());
+  EXPECT_EQ(link_click.find("webkit"), std::string::npos);
+  EXPECT_NE(link_click.find("window.tarnvelleHost"), std::string::npos);
+  EXPECT_NE(link_click.find("cmd: '" + std::string(kOpenUrlCommand) + "'"), std::string::npos);
+  EXPECT_EQ(page_bridge_script("send").find("webkit"), std::string::npos);
 }
 
 TEST(DeepLinkEventScript, CarriesTheAddressesAsOneJsonList) {

@@ -39,17 +39,15 @@ export async function serveInterface(folder, policy) {
   return { url, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-// The page side of the scripted host: the same handler names the desktop host registers.
+// The page side of the scripted host: the page bridge every host's page script defines.
 const FAKE_HOST = `
   (() => {
-    const call = (handler) => ({
-      postMessage: (message) =>
-        window.__tarnvelleHost(handler, message).then((text) => {
-          const answer = JSON.parse(text);
-          return answer.ok ? answer.value : Promise.reject(new Error(answer.failure));
-        }),
-    });
-    window.webkit = { messageHandlers: { tarnvelle: call('tarnvelle'), tarnvelleOpener: call('tarnvelleOpener') } };
+    const post = (text) =>
+      window.__tarnvelleHost(String(text)).then((reply) => {
+        const answer = JSON.parse(reply);
+        return answer.ok ? answer.value : Promise.reject(new Error(answer.failure));
+      });
+    Object.defineProperty(window, 'tarnvelleHost', { value: Object.freeze({ post }) });
     window.__policyViolations = [];
     document.addEventListener('securitypolicyviolation', (event) =>
       window.__policyViolations.push(event.violatedDirective + ' ' + event.blockedURI));
@@ -66,13 +64,13 @@ export class ScriptedHost {
     this.opened = [];
   }
 
-  async answer(handler, message) {
+  async answer(message) {
     try {
-      if (handler === 'tarnvelleOpener') {
-        this.opened.push(message);
+      const { cmd, args } = JSON.parse(message);
+      if (cmd === 'open_url') {
+        this.opened.push(args.url);
         return { ok: true, value: null };
       }
-      const { cmd, args } = JSON.parse(message);
       this.calls.push({ cmd, args });
       const command = this.commands[cmd];
       if (!command) return { ok: false, failure: `Command ${cmd} not found` };
@@ -101,7 +99,7 @@ export async function launchBrowser() {
 export async function openInterface(browser, url, host) {
   const context = await browser.newContext({ viewport: { width: 900, height: 570 } });
   // Answers travel as JSON text: large records pass much faster than as structured values.
-  await context.exposeFunction('__tarnvelleHost', async (handler, message) => JSON.stringify(await host.answer(handler, message)));
+  await context.exposeFunction('__tarnvelleHost', async (message) => JSON.stringify(await host.answer(message)));
   await context.addInitScript(FAKE_HOST);
   const page = await context.newPage();
   const errors = [];

@@ -63,7 +63,7 @@ export function lastMessage(outbox) {
 
 const CALL = `
   const [message, done] = arguments;
-  window.webkit.messageHandlers.tarnvelle.postMessage(message).then(
+  window.tarnvelleHost.post(message).then(
     (value) => done({ value }), (failure) => done({ failure: String(failure && failure.message || failure) }));`;
 
 export class AppSession {

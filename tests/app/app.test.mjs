@@ -15,10 +15,10 @@ assert.ok(app && existsSync(app), 'TARNVELLE_APP must name the built executable'
 
 const opened = () => (existsSync(openedLog) ? readFileSync(openedLog, 'utf8').split('\n').filter(Boolean) : []);
 
-// One bridge call from the page, answered as {value} or {failure: message}.
+// One bridge call through the page bridge, answered as {value} or {failure: message}.
 const CALL = `
-  const [handler, message, done] = arguments;
-  window.webkit.messageHandlers[handler].postMessage(message).then(
+  const [message, done] = arguments;
+  window.tarnvelleHost.post(message).then(
     (value) => done({ value }),
     (failure) => done({ failure: failure instanceof Error ? failure.message : String(failure), isError: failure instanceof Error }));`;
 
@@ -41,8 +41,8 @@ describe('the desktop window', () => {
   let fixture;
   let service;
   let apiBaseUrl;
-  const call = (cmd, args) => driver.executeAsync(CALL, ['tarnvelle', JSON.stringify({ cmd, args })]);
-  const open = (address) => driver.executeAsync(CALL, ['tarnvelleOpener', address]);
+  const call = (cmd, args) => driver.executeAsync(CALL, [JSON.stringify({ cmd, args })]);
+  const open = (url) => driver.executeAsync(CALL, [JSON.stringify({ cmd: 'open_url', args: { url } })]);
 
   before(async () => {
     fixture = await startFixtureServer();
@@ -211,7 +211,16 @@ describe('the desktop window', () => {
     assert.equal(answer, 'The bridge message must be {"cmd": name, "args": object}.');
   });
 
+  test('the page bridge is one frozen post the page cannot replace', async () => {
+    const bridge = await driver.execute(`
+      try { window.tarnvelleHost = null; } catch {}
+      try { window.tarnvelleHost.post = null; } catch {}
+      return [Object.keys(window.tarnvelleHost), typeof window.tarnvelleHost.post, Object.isFrozen(window.tarnvelleHost)];`);
+    assert.deepEqual(bridge, [['post'], 'function', true]);
+  });
+
   test('the opener refuses addresses other than http, https, mailto and tel', async () => {
+    assert.deepEqual(await open(5), { failure: 'The address to open must be a text.', isError: true });
     const refusal = 'Only http, https, mailto and tel addresses can be opened outside Tarnvelle.';
     for (const address of ['file:///etc/passwd', 'javascript:alert(1)', 'tarnvelle-app://app/', 'data:text/html,x', 'http:foo', 'https:/x']) {
       assert.deepEqual(await open(address), { failure: refusal, isError: true }, address);

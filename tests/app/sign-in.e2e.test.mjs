@@ -60,7 +60,7 @@ function lastMessage(outbox) {
 
 const CALL = `
   const [message, done] = arguments;
-  window.webkit.messageHandlers.tarnvelle.postMessage(message).then(
+  window.tarnvelleHost.post(message).then(
     (value) => done({ value }), (failure) => done({ failure: String(failure && failure.message || failure) }));`;
 
 describe('signing in to the reference service from the desktop window', () => {

@@ -5,13 +5,14 @@
 // and with 1,000 holdings. "Launch" is the moment the driver is asked to start the program;
 // the first paint is the page's first contentful paint; the workspace is loaded when the
 // holdings grid shows rows.
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, realpathSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Driver, sleep, waitFor } from '../tests/app/webdriver.mjs';
 import { appProcesses } from '../tests/app/processes.mjs';
+import { lastMessage, startService } from '../tests/app/app-session.mjs';
 
 const build = process.env.BENCH_BUILD;
 const app = process.env.TARNVELLE_APP;
@@ -28,20 +29,6 @@ const median = (values) => {
 };
 const spread = (values) => `median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)})`;
 
-function startService(folder) {
-  const child = spawn(server, ['--listen', '127.0.0.1:0', '--db', join(folder, 'server.db'),
-    '--outbox', join(folder, 'outbox.txt'), '--seed-demo', '--max-body', '33554432'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  const baseUrl = new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const line = out.match(/^(https?:\/\/\S+)\s*$/m);
-      if (line) resolve(line[1]);
-    });
-    child.once('exit', (code) => reject(new Error(`the service exited with ${code}`)));
-  });
-  return { child, baseUrl };
-}
 
 // One bridge command through tarnvelle-invoke (same keyring and settings as the app).
 function run(command, args) {
@@ -53,10 +40,7 @@ async function signIn(outbox) {
   const verifier = randomBytes(32).toString('base64url');
   const challenge = createHash('sha256').update(verifier).digest('base64url');
   run('request_email_code', { email: DEMO, codeChallenge: challenge });
-  const code = await waitFor(() => {
-    const text = existsSync(outbox) ? readFileSync(outbox, 'utf8') : '';
-    return [...text.matchAll(/sign-in code is (\d{4})/g)].at(-1)?.[1];
-  }, { what: 'the sign-in code' });
+  const code = await waitFor(() => lastMessage(outbox).code, { what: 'the sign-in code' });
   const session = run('verify_email_code', { email: DEMO, code, codeVerifier: verifier });
   run('save_session', { session });
   return session;
@@ -159,9 +143,9 @@ function thousandHoldings() {
 }
 
 const folder = mkdtempSync(join(tmpdir(), 'tarnvelle-startup-'));
-const service = startService(folder);
+const service = await startService(server, folder, { extraArgs: ['--max-body', '33554432'] });
 try {
-  process.env.TARNVELLE_API_BASE_URL = await service.baseUrl;
+  process.env.TARNVELLE_API_BASE_URL = service.baseUrl;
   const session = await signIn(join(folder, 'outbox.txt'));
   console.log(`service ${process.env.TARNVELLE_API_BASE_URL}; ${rounds} rounds, alternating; machine load ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 
@@ -199,6 +183,6 @@ try {
   console.log(`memory at rest, demo account:          ${demo.memory.total.toFixed(0)} MB PSS over all app processes (${demo.memory.detail}) (goal < 250) ${demo.memory.total < 250 ? 'met' : 'MISSED'}`);
   console.log(`memory at rest, 1,000 holdings:        ${large.memory.total.toFixed(0)} MB PSS (${large.memory.detail}; loaded in ${large.loaded.toFixed(0)} ms) (goal < 250) ${large.memory.total < 250 ? 'met' : 'MISSED'}`);
 } finally {
-  service.child.kill('SIGTERM');
+  await service.stop();
   rmSync(folder, { recursive: true, force: true });
 }

@@ -13,11 +13,11 @@ export const screensFolder = process.env.TARNVELLE_SCREENS
 
 // The reference service with the demo account on a free loopback port. `restart()` starts it
 // again on the same port and database (for a service that stops and comes back).
-export async function startService(binary, folder, { port = 0 } = {}) {
+export async function startService(binary, folder, { port = 0, extraArgs = [] } = {}) {
   const start = (listenPort) => {
     const child = spawn(binary, [
       '--listen', `127.0.0.1:${listenPort}`, '--db', join(folder, 'server.db'),
-      '--outbox', join(folder, 'outbox.txt'), '--seed-demo',
+      '--outbox', join(folder, 'outbox.txt'), '--seed-demo', ...extraArgs,
     ], { stdio: ['ignore', 'pipe', 'ignore'] });
     const baseUrl = new Promise((resolve, reject) => {
       let out = '';
@@ -61,7 +61,9 @@ export function lastMessage(outbox) {
   };
 }
 
-const CALL = `
+// A bridge call from the page, for WebDriver's executeAsync: arguments are the message text
+// and the callback.
+export const PAGE_CALL = `
   const [message, done] = arguments;
   window.tarnvelleHost.post(message).then(
     (value) => done({ value }), (failure) => done({ failure: String(failure && failure.message || failure) }));`;
@@ -82,7 +84,7 @@ export class AppSession {
 
   async close() { await this.driver.stop(); }
 
-  call(cmd, args = {}) { return this.driver.executeAsync(CALL, [JSON.stringify({ cmd, args })]); }
+  call(cmd, args = {}) { return this.driver.executeAsync(PAGE_CALL, [JSON.stringify({ cmd, args })]); }
 
   // What the service stores for the signed-in account, read through the host.
   async stored(cmd) {

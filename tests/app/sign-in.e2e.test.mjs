@@ -8,9 +8,9 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { Driver, sleep, waitFor } from './webdriver.mjs';
+import { lastMessage, PAGE_CALL, screensFolder as screens, startService } from './app-session.mjs';
 
 const app = process.env.TARNVELLE_APP;
 const serverBinary = process.env.TARNVELLE_SERVER;
@@ -18,8 +18,6 @@ assert.ok(app && existsSync(app), 'TARNVELLE_APP must name the built executable'
 assert.ok(serverBinary && existsSync(serverBinary), 'TARNVELLE_SERVER must name the built service');
 
 const DEMO_EMAIL = 'demo@tarnvelle.local';
-const screens = process.env.TARNVELLE_SCREENS
-  ?? join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'test-results', 'screens');
 
 // Width and height from a PNG's header.
 function pngSize(bytes) {
@@ -27,49 +25,13 @@ function pngSize(bytes) {
   return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 }
 
-// Starts the service on a free loopback port with the demo account; resolves with its base URL.
-function startService(folder) {
-  const child = spawn(serverBinary, [
-    '--listen', '127.0.0.1:0', '--db', join(folder, 'server.db'), '--outbox', join(folder, 'outbox.txt'),
-    '--seed-demo',
-  ], { stdio: ['ignore', 'pipe', 'ignore'] });
-  const baseUrl = new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const line = out.match(/^(https?:\/\/\S+)\s*$/m);
-      if (line) resolve(line[1]);
-    });
-    child.once('exit', (code) => reject(new Error(`the service exited with ${code}`)));
-    setTimeout(() => reject(new Error('the service printed no base URL')), 20000);
-  });
-  return { child, baseUrl };
-}
-
-// The newest message in the outbox: its four-digit code and its verification link.
-function lastMessage(outbox) {
-  const text = existsSync(outbox) ? readFileSync(outbox, 'utf8') : '';
-  const messages = text.split('\n----\n').filter((m) => m.includes('sign-in code'));
-  const last = messages.at(-1) ?? '';
-  return {
-    count: messages.length,
-    code: last.match(/sign-in code is (\d{4})/)?.[1],
-    link: last.match(/(tarnvelle:\/\/oauth\/callback\?code=\S+)/)?.[1],
-  };
-}
-
-const CALL = `
-  const [message, done] = arguments;
-  window.tarnvelleHost.post(message).then(
-    (value) => done({ value }), (failure) => done({ failure: String(failure && failure.message || failure) }));`;
-
 describe('signing in to the reference service from the desktop window', () => {
   let folder;
   let service;
   let baseUrl;
   let driver;
   const outbox = () => join(folder, 'outbox.txt');
-  const call = (cmd, args = {}) => driver.executeAsync(CALL, [JSON.stringify({ cmd, args })]);
+  const call = (cmd, args = {}) => driver.executeAsync(PAGE_CALL, [JSON.stringify({ cmd, args })]);
   const present = (selector) => driver.execute('return !!document.querySelector(arguments[0])', [selector]);
   const textOf = (selector) => driver.execute('return document.querySelector(arguments[0])?.textContent ?? null', [selector]);
   const type = async (selector, text) => {
@@ -110,8 +72,8 @@ describe('signing in to the reference service from the desktop window', () => {
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), 'tarnvelle-e2e-'));
-    service = startService(folder);
-    baseUrl = await service.baseUrl;
+    service = await startService(serverBinary, folder);
+    baseUrl = service.baseUrl;
     process.env.TARNVELLE_API_BASE_URL = baseUrl;
     driver = await Driver.start();
     await driver.openApp(app);
@@ -120,7 +82,7 @@ describe('signing in to the reference service from the desktop window', () => {
 
   after(async () => {
     await driver?.stop();
-    service?.child.kill('SIGTERM');
+    await service?.stop();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
 

@@ -3,10 +3,9 @@
 // and record texts that must stay text. Screenshots of open editors go to the test results.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  ScriptedHost, buildInterface, launchBrowser, openInterface, removeFolder, serveInterface, until,
+  SCREENS, ScriptedHost, closeSuite, openInterface, openSuite, until,
 } from './harness.mjs';
 import { controls } from './editor-controls.mjs';
 
@@ -105,26 +104,19 @@ function account(overrides = {}) {
 }
 
 describe('editor dialogs in a browser', () => {
-  let bundle;
+  let suite;
   let server;
   let openServer;
   let browser;
-  const screens = join(new URL('../..', import.meta.url).pathname, 'build', 'test-results', 'screens');
+  const screens = SCREENS;
 
   before(async () => {
-    bundle = buildInterface();
-    server = await serveInterface(bundle, POLICY);
-    openServer = await serveInterface(bundle, OPEN_POLICY);
-    browser = await launchBrowser();
-    mkdirSync(screens, { recursive: true });
+    suite = await openSuite(POLICY, OPEN_POLICY);
+    [server, openServer] = suite.servers;
+    ({ browser } = suite);
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    await openServer?.close();
-    if (bundle) removeFolder(bundle);
-  });
+  after(() => closeSuite(suite));
 
   async function signedIn(fixture, url = server.url) {
     const opened = await openInterface(browser, url, fixture.host);

@@ -3,10 +3,9 @@
 // deletes that fail, and record texts that look like markup.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  ScriptedHost, buildInterface, launchBrowser, openInterface, removeFolder, serveInterface, until,
+  SCREENS, ScriptedHost, closeSuite, openInterface, openSuite, until,
 } from './harness.mjs';
 import { CASH, makeHolding, makeHoldings, portfolioOf, workspaceCommands } from './grid-fixtures.mjs';
 
@@ -16,23 +15,18 @@ const cellTexts = (page, column) =>
   page.$$eval(`.grid-row`, (rows, index) => rows.map((row) => row.children[index]?.textContent ?? ''), column);
 
 describe('the data grids in a browser', () => {
-  let bundle;
+  let suite;
   let server;
   let browser;
-  const screens = join(new URL('../..', import.meta.url).pathname, 'build', 'test-results', 'screens');
+  const screens = SCREENS;
 
   before(async () => {
-    bundle = buildInterface();
-    server = await serveInterface(bundle, POLICY);
-    browser = await launchBrowser();
-    mkdirSync(screens, { recursive: true });
+    suite = await openSuite(POLICY);
+    [server] = suite.servers;
+    ({ browser } = suite);
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (bundle) removeFolder(bundle);
-  });
+  after(() => closeSuite(suite));
 
   async function signedIn(portfolio, options = {}, size = { width: 1400, height: 900 }) {
     const { commands, store } = workspaceCommands(portfolio, options);

@@ -2,7 +2,7 @@
 // calls reach a handler table in this process, so a test decides every answer.
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -106,6 +106,26 @@ export async function openInterface(browser, url, host) {
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url);
   return { page, context, errors };
+}
+
+/** Where the interface tests leave their screenshots for people to look at. */
+export const SCREENS = join(repo, 'build', 'test-results', 'screens');
+
+/** A suite's browser: the bundle built once, one server per content policy, one Chromium. */
+export async function openSuite(...policies) {
+  const bundle = buildInterface();
+  const servers = [];
+  for (const policy of policies) servers.push(await serveInterface(bundle, policy));
+  const browser = await launchBrowser();
+  mkdirSync(SCREENS, { recursive: true });
+  return { bundle, servers, browser };
+}
+
+export async function closeSuite(suite) {
+  if (!suite) return;
+  await suite.browser.close();
+  for (const server of suite.servers) await server.close();
+  removeFolder(suite.bundle);
 }
 
 export function removeFolder(folder) {

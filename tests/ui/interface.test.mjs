@@ -2,10 +2,9 @@
 // sign-out as a person does them, under the window's content policy.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  ScriptedHost, buildInterface, launchBrowser, openInterface, removeFolder, serveInterface, until,
+  SCREENS, ScriptedHost, closeSuite, openInterface, openSuite, until,
 } from './harness.mjs';
 
 // The desktop window's policy, with this test server's origin standing in for the app scheme.
@@ -54,23 +53,18 @@ function signedInCommands(store) {
 }
 
 describe('the interface in a browser', () => {
-  let bundle;
+  let suite;
   let server;
   let browser;
-  const screenshots = join(new URL('../..', import.meta.url).pathname, 'build', 'test-results', 'screens');
+  const screenshots = SCREENS;
 
   before(async () => {
-    bundle = buildInterface();
-    server = await serveInterface(bundle, POLICY);
-    browser = await launchBrowser();
-    mkdirSync(screenshots, { recursive: true });
+    suite = await openSuite(POLICY);
+    [server] = suite.servers;
+    ({ browser } = suite);
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (bundle) removeFolder(bundle);
-  });
+  after(() => closeSuite(suite));
 
   test('the login view shows its fixed texts and keeps the code field to four digits', async () => {
     const host = new ScriptedHost(signedInCommands({}));

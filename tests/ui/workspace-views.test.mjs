@@ -3,10 +3,9 @@
 // and screenshots of every view in every language at the start and minimum window sizes.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  ScriptedHost, buildInterface, launchBrowser, openInterface, removeFolder, serveInterface, until,
+  SCREENS, ScriptedHost, closeSuite, openInterface, openSuite, until,
 } from './harness.mjs';
 import { LANGUAGES, series, transaction, weekdays, workspaceCommands } from './workspace-fixtures.mjs';
 
@@ -59,23 +58,18 @@ async function signedIn(browser, url, host, size = { width: 900, height: 570 }) 
 const focusedCode = (page) => page.evaluate(() => document.activeElement?.dataset?.code ?? document.activeElement?.id);
 
 describe('workspace views in a browser', () => {
-  let bundle;
+  let suite;
   let server;
   let browser;
-  const screens = join(new URL('../..', import.meta.url).pathname, 'build', 'test-results', 'screens');
+  const screens = SCREENS;
 
   before(async () => {
-    bundle = buildInterface();
-    server = await serveInterface(bundle, POLICY);
-    browser = await launchBrowser();
-    mkdirSync(screens, { recursive: true });
+    suite = await openSuite(POLICY);
+    [server] = suite.servers;
+    ({ browser } = suite);
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (bundle) removeFolder(bundle);
-  });
+  after(() => closeSuite(suite));
 
   test('the pickers follow their keyboard model and re-render texts and amounts', async () => {
     const host = new ScriptedHost(commands());

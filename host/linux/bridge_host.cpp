@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <memory>
 #include <optional>
 
 #include "host/shell/addresses.h"
@@ -15,8 +16,7 @@ namespace {
 // A reply waiting for its command. It is answered and freed on the main thread only:
 // the WebKit reply object must not be touched from a worker.
 struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  HeldScriptReply held;
   std::optional<Result<std::string>> result;
 };
 
@@ -38,13 +38,11 @@ void trim_heap_soon() {
 }
 
 gboolean finish_reply(gpointer data) {
-  auto* pending = static_cast<PendingReply*>(data);
+  std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
   const Result<std::string>& result = *pending->result;
   const bool large = (result ? result.value().size() : result.error().size()) >= kLargeAnswerBytes;
-  answer_script_message(pending->reply, pending->context, result);
-  webkit_script_message_reply_unref(pending->reply);
-  g_object_unref(pending->context);
-  delete pending;
+  pending->held.answer(result);
+  pending.reset();
   if (large) trim_heap_soon();
   return G_SOURCE_REMOVE;
 }
@@ -83,8 +81,7 @@ void BridgeHost::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     answer_script_message(reply, context, Result<std::string>(call.failure()));
     return;
   }
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(context)), std::nullopt};
+  auto* pending = new PendingReply{HeldScriptReply::hold(reply, context), std::nullopt};
   // Main commands answer inside dispatch (the main context runs the reply at once);
   // worker answers are queued to the main loop.
   dispatcher_.dispatch(call->command, std::move(call->arguments_json),

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <memory>
 #include <string>
 
 #include "host/shell/addresses.h"
@@ -11,25 +12,16 @@ namespace tarnvelle {
 
 namespace {
 
-struct PendingOpen {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-};
-
 void finish_open(GObject*, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingOpen*>(data);
+  std::unique_ptr<HeldScriptReply> pending(static_cast<HeldScriptReply*>(data));
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-    answer_script_message(pending->reply, pending->context, Result<void>());
+    pending->answer(Result<void>());
   } else {
-    answer_script_message(pending->reply, pending->context,
-                          Result<void>(fail(std::string("The address could not be opened: ") +
-                                            error->message)));
-    g_error_free(error);
+    glib::Error owned(error);
+    pending->answer(Result<void>(
+        fail(std::string("The address could not be opened: ") + glib::error_text(owned.get()))));
   }
-  webkit_script_message_reply_unref(pending->reply);
-  g_object_unref(pending->context);
-  delete pending;
 }
 
 gboolean on_open_message(WebKitUserContentManager*, JSCValue* message,
@@ -48,10 +40,9 @@ gboolean on_open_message(WebKitUserContentManager*, JSCValue* message,
     answer_script_message(reply, context, allowed);
     return TRUE;
   }
-  auto* pending = new PendingOpen{webkit_script_message_reply_ref(reply),
-                                  JSC_CONTEXT(g_object_ref(context))};
+  auto pending = std::make_unique<HeldScriptReply>(HeldScriptReply::hold(reply, context));
   g_app_info_launch_default_for_uri_async(address->c_str(), nullptr, nullptr, finish_open,
-                                          pending);
+                                          pending.release());
   return TRUE;
 }
 

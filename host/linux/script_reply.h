@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analytics/result.h"
+#include "host/linux/glib_handles.h"
 
 namespace tarnvelle {
 
@@ -18,6 +19,27 @@ void answer_script_message(WebKitScriptMessageReply* reply, JSCContext* context,
 // Resolves with null, or rejects with the failure text.
 void answer_script_message(WebKitScriptMessageReply* reply, JSCContext* context,
                            const Result<void>& result);
+
+struct ScriptReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+
+// A page call's reply held past its signal handler, with the context its answer is built in;
+// both references are dropped however the call ends.
+struct HeldScriptReply {
+  std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref> reply;
+  glib::Object<JSCContext> context;
+
+  static HeldScriptReply hold(WebKitScriptMessageReply* reply, JSCContext* context) {
+    return {std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>(
+                webkit_script_message_reply_ref(reply)),
+            glib::own(JSC_CONTEXT(g_object_ref(context)))};
+  }
+  template <class T>
+  void answer(const Result<T>& result) const {
+    answer_script_message(reply.get(), context.get(), result);
+  }
+};
 
 // The message's text, when the page posted a string.
 std::optional<std::string> message_text(JSCValue* message);

@@ -159,14 +159,9 @@ Result<std::optional<SignInCode>> find_sign_in_code(Database& db, const std::str
 }
 
 Result<std::optional<SignInCode>> take_sign_in_code(Database& db, const std::string& code_hash) {
-  Statement query = db.prepare(
-      "SELECT email, name, code_challenge, email_code_id, expires_at FROM sign_in_codes "
-      "WHERE code_hash = ?1 AND used = 0");
-  query.bind(1, code_hash);
-  TRY_ASSIGN(row, query.step());
-  if (!row) return std::optional<SignInCode>{};
-  SignInCode code{query.text(0), query.text(1), query.text(2), std::nullopt, query.integer(4)};
-  if (!query.is_null(3)) code.email_code_id = query.integer(3);
+  TRY_ASSIGN(found, find_sign_in_code(db, code_hash));
+  if (!found) return found;
+  SignInCode code = std::move(*found);
   TRY_VOID(db.prepare("UPDATE sign_in_codes SET used = 1 WHERE code_hash = ?1").bind(1, code_hash).run());
   if (code.email_code_id) TRY_VOID(retire_email_code(db, *code.email_code_id));
   return std::optional<SignInCode>{std::move(code)};

@@ -2,10 +2,9 @@
 // changes or deletes the one at an index of the list.
 
 import { text } from '../../client/i18n/text';
-import type { CashBalance } from '../../client/records';
 import { showDialog } from '../dialogs/show-dialog';
 import { brokerageNames, currencyCodes, emptyBalance } from './catalogue-names';
-import { currentToken, sessionIs, type EditorContext } from './editor-context';
+import { currentToken, editedRecord, sessionIs, type EditorContext } from './editor-context';
 import { field, numberInput, selectInput } from './fields';
 import { formSource } from './form-values';
 import { orThrow } from './outcome';
@@ -16,16 +15,8 @@ export function openBalanceEditor(context: EditorContext, index?: number): void 
   const { state, actions } = context;
   const token = currentToken(state);
   if (!state.portfolio || token === null) return;
-  let record: CashBalance;
-  if (index === undefined) {
-    record = orThrow(emptyBalance(state));
-  } else {
-    const found = state.portfolio.cash_balances[index];
-    if (!found) return;
-    record = found;
-  }
-  // A listed balance without an id keeps the new one at once, so its save and delete match it.
-  if (typeof record.id !== 'string' || record.id === '') record.id = actions.newId();
+  const record = editedRecord(state.portfolio.cash_balances, index, () => orThrow(emptyBalance(state)), actions.newId);
+  if (!record) return;
   const id = record.id;
   const language = state.language;
   const say = (key: string) => text(key, language);

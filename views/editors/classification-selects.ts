@@ -14,6 +14,8 @@ import {
   type ClassificationPair,
 } from './classification-lists';
 import { fillSelect } from './fields';
+import type { EditorContext } from './editor-context';
+import { locale } from '../../client/i18n/locale';
 
 export const TICKER_LOOKUP_DELAY_MS = 450;
 
@@ -25,6 +27,17 @@ export interface ClassificationContext {
   isSignedIn(): boolean;
   /** The classification service's sector and industry of a ticker; null when it failed. */
   classify(ticker: string, market: string): Promise<ClassificationPair | null>;
+}
+
+/** The selects' view of an editor's application: the state as it is at each moment. */
+export function classificationContext({ state, actions }: EditorContext): ClassificationContext {
+  return {
+    localeTag: locale(state),
+    classifications: state.classifications,
+    holdings: () => state.portfolio?.holdings ?? [],
+    isSignedIn: () => state.session !== null,
+    classify: (ticker, market) => actions.classify(ticker, market),
+  };
 }
 
 function control<T extends Element>(form: HTMLFormElement, name: string, type: new () => T): T | null {

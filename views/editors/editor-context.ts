@@ -36,3 +36,19 @@ export function currentToken(state: Readonly<AppState>): string | null {
 export function sessionIs(state: Readonly<AppState>, token: string): boolean {
   return currentToken(state) === token;
 }
+
+/**
+ * The record an editor opens: a new one without an index, else the listed one (null when the
+ * index is gone). A listed record without an id gets one at once, so its save and delete match it.
+ */
+export function editedRecord<T extends { id?: string | null }>(
+  list: readonly T[],
+  index: number | undefined,
+  makeEmpty: () => T,
+  newId: () => string,
+): (T & { id: string }) | null {
+  const record = index === undefined ? makeEmpty() : list[index];
+  if (!record) return null;
+  if (typeof record.id !== 'string' || record.id === '') record.id = newId();
+  return record as T & { id: string };
+}

@@ -1,12 +1,10 @@
 // The holding editor: adds a holding, or changes or deletes the one at an index of the list.
 
-import { locale } from '../../client/i18n/locale';
 import { text } from '../../client/i18n/text';
-import type { Holding } from '../../client/records';
 import { showDialog } from '../dialogs/show-dialog';
 import { brokerageNames, currencyCodes, emptyHolding } from './catalogue-names';
-import { setupClassificationSelects } from './classification-selects';
-import { currentToken, MARKETS, sessionIs, type EditorContext } from './editor-context';
+import { classificationContext, setupClassificationSelects } from './classification-selects';
+import { currentToken, editedRecord, MARKETS, sessionIs, type EditorContext } from './editor-context';
 import { classificationField, field, numberInput, selectInput, textInput } from './fields';
 import { formSource } from './form-values';
 import { orThrow } from './outcome';
@@ -18,16 +16,8 @@ export function openHoldingEditor(context: EditorContext, index?: number): void 
   const { state, actions } = context;
   const token = currentToken(state);
   if (!state.portfolio || token === null) return;
-  let record: Holding;
-  if (index === undefined) {
-    record = emptyHolding(state);
-  } else {
-    const found = state.portfolio.holdings[index];
-    if (!found) return;
-    record = found;
-  }
-  // A listed holding without an id keeps the new one at once, so its save and delete match it.
-  if (typeof record.id !== 'string' || record.id === '') record.id = actions.newId();
+  const record = editedRecord(state.portfolio.holdings, index, () => emptyHolding(state), actions.newId);
+  if (!record) return;
   const id = record.id;
   const language = state.language;
   const say = (key: string) => text(key, language);
@@ -66,12 +56,6 @@ export function openHoldingEditor(context: EditorContext, index?: number): void 
             await actions.deleteHolding(token, id);
           },
     onOpen: (dialog) =>
-      setupClassificationSelects(dialog, {
-        localeTag: locale(state),
-        classifications: state.classifications,
-        holdings: () => state.portfolio?.holdings ?? [],
-        isSignedIn: () => state.session !== null,
-        classify: (ticker, market) => actions.classify(ticker, market),
-      }),
+      setupClassificationSelects(dialog, classificationContext(context)),
   });
 }

@@ -2,12 +2,11 @@
 // created; the save itself (waiting for a running portfolio save, sending, reloading) is the
 // action's.
 
-import { locale } from '../../client/i18n/locale';
 import { text } from '../../client/i18n/text';
 import { showDialog } from '../dialogs/show-dialog';
 import { h } from '../dom';
 import { brokerageNames, currencyCodes } from '../editors/catalogue-names';
-import { setupClassificationSelects } from '../editors/classification-selects';
+import { classificationContext, setupClassificationSelects } from '../editors/classification-selects';
 import { currentToken, MARKETS, sessionIs, type EditorContext } from '../editors/editor-context';
 import { classificationField, field, numberInput, selectInput, textArea, textInput } from '../editors/fields';
 import { formSource } from '../editors/form-values';
@@ -68,12 +67,6 @@ export function openTransactionEditor(context: EditorContext): void {
       await actions.createTransaction(token, payload);
     },
     onOpen: (dialog) =>
-      setupClassificationSelects(dialog, {
-        localeTag: locale(state),
-        classifications: state.classifications,
-        holdings: () => state.portfolio?.holdings ?? [],
-        isSignedIn: () => state.session !== null,
-        classify: (ticker, market) => actions.classify(ticker, market),
-      }),
+      setupClassificationSelects(dialog, classificationContext(context)),
   });
 }

@@ -69,6 +69,7 @@ export function renderBalancesGrid(model: WorkspaceModel, on: Pick<WorkspaceInte
     defaults: DEFAULT_BALANCE_WIDTHS,
     storeWidths: (list) => on.storeColumnWidths(PREFERENCE_KEYS.balanceWidths, list),
     rowId: (row) => row.id,
+    rowBusy: (row) => row.id !== null && grid.deletingBalanceIds.has(row.id),
     footer: balancesFooter(model),
   });
 }

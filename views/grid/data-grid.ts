@@ -38,6 +38,8 @@ export interface GridOptions<T> {
   storeWidths(widths: readonly number[]): void;
   /** The record id a row acts on, or null for a read-only row. */
   rowId(item: T): string | null;
+  /** Whether the row's record is being deleted (its delete action shows as unavailable). */
+  rowBusy?(item: T): boolean;
   readonly footer: HTMLElement;
 }
 
@@ -117,7 +119,24 @@ export function buildGrid<T>(options: GridOptions<T>): BuiltGrid {
     defaults: options.defaults,
     store: options.storeWidths,
   });
-  const virtual = virtualize(viewport, canvas, options.items.length, (index) => rowElement(options, options.items[index]!, index), sizing.sync);
+  // Rows stay in the document while they are in view; one drawn before its record's deletion
+  // started or ended is drawn again.
+  const busyWhenBuilt = new WeakMap<HTMLElement, boolean>();
+  const busy = (index: number) => options.rowBusy?.(options.items[index]!) ?? false;
+  const virtual = virtualize(
+    viewport,
+    canvas,
+    {
+      count: options.items.length,
+      build: (index) => {
+        const row = rowElement(options, options.items[index]!, index);
+        busyWhenBuilt.set(row, busy(index));
+        return row;
+      },
+      current: (row, index) => busyWhenBuilt.get(row) === busy(index),
+    },
+    sizing.sync,
+  );
   return {
     element,
     viewport,

@@ -86,6 +86,7 @@ export function renderHoldingsGrid(model: WorkspaceModel, on: Pick<WorkspaceInte
     defaults: combined ? DEFAULT_COMBINED_HOLDING_WIDTHS : DEFAULT_HOLDING_WIDTHS,
     storeWidths: (list) => on.storeColumnWidths(key, list),
     rowId: (item) => item.id,
+    rowBusy: (item) => item.id !== null && grid.deletingHoldingIds.has(item.id),
     footer: holdingsFooter(model, items.length),
   });
 }

@@ -25,22 +25,92 @@ export interface Virtualizer {
   stop(): void;
 }
 
-export function virtualize(
-  viewport: HTMLElement,
-  canvas: HTMLElement,
-  count: number,
-  buildRow: (index: number) => HTMLElement,
-  sync: () => void,
-): Virtualizer {
-  canvas.style.height = `${count * ROW_HEIGHT}px`;
+export interface RowSource {
+  readonly count: number;
+  build(index: number): HTMLElement;
+  /** Whether a row built earlier still shows its item as it is now; rows that do not are built again. */
+  current?(row: HTMLElement, index: number): boolean;
+}
+
+/**
+ * The rows of one block, kept by index. A scroll builds only the rows that came into view and
+ * removes those that left it; rows that stay are the same elements, so nothing about them is
+ * formatted, styled or laid out again.
+ */
+class RowBlock {
+  readonly element = h('div', { class: 'grid-block' });
+  private rows: HTMLElement[] = [];
+  private first = 0;
+
+  constructor(private readonly source: RowSource) {}
+
+  /** Builds every row of the window anew. */
+  rebuild(range: RowWindow): void {
+    this.rows = [];
+    for (let index = range.first; index < range.last; index += 1) this.rows.push(this.source.build(index));
+    this.first = range.first;
+    this.element.replaceChildren(...this.rows);
+    this.place(range.first);
+  }
+
+  /** Moves the block to a new window, keeping the rows both windows share. */
+  shift(range: RowWindow): void {
+    const last = this.first + this.rows.length;
+    if (range.last <= this.first || range.first >= last) {
+      this.rebuild(range);
+      return;
+    }
+    // Rows that left the window at either end.
+    while (this.first < range.first) {
+      this.rows.shift()!.remove();
+      this.first += 1;
+    }
+    while (this.first + this.rows.length > range.last) this.rows.pop()!.remove();
+    this.refreshStale();
+    // Rows that came into view above, then below.
+    if (range.first < this.first) {
+      const above: HTMLElement[] = [];
+      for (let index = range.first; index < this.first; index += 1) above.push(this.source.build(index));
+      this.element.prepend(...above);
+      this.rows.unshift(...above);
+      this.first = range.first;
+    }
+    const below: HTMLElement[] = [];
+    for (let index = this.first + this.rows.length; index < range.last; index += 1) below.push(this.source.build(index));
+    if (below.length > 0) {
+      this.element.append(...below);
+      this.rows.push(...below);
+    }
+    this.place(range.first);
+  }
+
+  private refreshStale(): void {
+    const { current } = this.source;
+    if (!current) return;
+    this.rows.forEach((row, offset) => {
+      const index = this.first + offset;
+      if (current(row, index)) return;
+      const fresh = this.source.build(index);
+      row.replaceWith(fresh);
+      this.rows[offset] = fresh;
+    });
+  }
+
+  private place(first: number): void {
+    this.element.style.transform = `translateY(${first * ROW_HEIGHT}px)`;
+  }
+}
+
+export function virtualize(viewport: HTMLElement, canvas: HTMLElement, source: RowSource, sync: () => void): Virtualizer {
+  canvas.style.height = `${source.count * ROW_HEIGHT}px`;
+  const block = new RowBlock(source);
+  canvas.replaceChildren(block.element);
   let painted: RowWindow | null = null;
-  const paint = (force = true) => {
-    const range = rowWindow(count, viewport.scrollTop, viewport.clientHeight);
-    if (!force && painted && painted.first === range.first && painted.last === range.last) return;
+  const paint = (force: boolean) => {
+    const range = rowWindow(source.count, viewport.scrollTop, viewport.clientHeight);
+    if (force || !painted) block.rebuild(range);
+    else if (painted.first !== range.first || painted.last !== range.last) block.shift(range);
     painted = range;
-    const block = h('div', { class: 'grid-block', style: `transform:translateY(${range.first * ROW_HEIGHT}px)` });
-    for (let index = range.first; index < range.last; index += 1) block.appendChild(buildRow(index));
-    canvas.replaceChildren(block);
   };
   const onScroll = () => {
     sync();

@@ -9,13 +9,12 @@
 #include <string_view>
 
 #include "service/api_request.h"
+#include "service/http_exchange_rules.h"
 #include "service/tls_trust.h"
 
 namespace tarnvelle {
 
 namespace {
-
-constexpr long kRedirectLimit = 10;
 
 void initialise_curl_once() {
   static std::once_flag once;
@@ -58,12 +57,6 @@ bool read_failure(CURLcode code) {
          code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_HTTP2_STREAM;
 }
 
-// A header value ends at a line break (and curl's header list at a NUL): a token holding
-// either would add headers of its own making to the request.
-bool breaks_header(std::string_view value) {
-  return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 // Scheme, host and port of an address, to tell whether a redirect leaves the origin.
 std::string origin_by_curl(const std::string& address) {
   CURLU* url = curl_url();
@@ -82,8 +75,6 @@ std::string origin_by_curl(const std::string& address) {
   curl_url_cleanup(url);
   return origin;
 }
-
-bool keeps_method_and_body(long status) { return status == 307 || status == 308; }
 
 struct Exchange {
   std::string url;
@@ -108,9 +99,7 @@ Outcome perform(const ServiceSettings& settings, const ApiRequest& request, cons
   }
   CURL* curl = handle.get();
 
-  const bool plain_http = settings.base_url.rfind("http://", 0) == 0 &&
-                          is_loopback_host(host_of(settings.base_url));
-  const char* schemes = plain_http ? "http,https" : "https";
+  const char* schemes = allows_plain_http(settings) ? "http,https" : "https";
 
   char detail[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
@@ -177,7 +166,7 @@ Outcome perform(const ServiceSettings& settings, const ApiRequest& request, cons
 Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& request) {
   initialise_curl_once();
   if (request.token && breaks_header(*request.token)) {
-    return fail("The session token cannot be sent: it contains a line break or a NUL character.");
+    return fail(std::string(kTokenBreaksHeaderText));
   }
 
   // A request with a body follows only redirects that send the same method and body again
@@ -194,7 +183,7 @@ Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& r
       }
       return fail(transport_text(outcome.code, outcome.detail, outcome.os_error));
     }
-    if (outcome.redirect_url.empty() || !keeps_method_and_body(outcome.reply.status)) {
+    if (outcome.redirect_url.empty() || !resends_method_and_body(outcome.reply.status)) {
       return std::move(outcome.reply);
     }
     if (redirects == kRedirectLimit) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,6 +88,57 @@ TEST_F(InvokeOnWindows, PrepareAuthCallbackRegistersTheRunningExecutable) {
             0);
   const std::string text = read_file(listing);
   EXPECT_NE(text.find("\"" + invoke_.string() + "\" \"%1\""), std::string::npos) << text;
+}
+
+// The sign-in code of the newest message in the reference service's outbox.
+std::string last_sign_in_code(const std::string& outbox) {
+  const std::string text = read_file(outbox);
+  const std::string marker = "sign-in code is ";
+  const auto at = text.rfind(marker);
+  return at == std::string::npos ? "" : text.substr(at + marker.size(), 4);
+}
+
+// The same commands over WinHTTP against the reference service that scripts/test-windows
+// starts on loopback: sign in by e-mail code, read the portfolio, sign out on the service.
+TEST_F(InvokeOnWindows, SignsInAndReadsThePortfolioFromTheReferenceService) {
+  const char* service = std::getenv("TARNVELLE_TEST_SERVICE_URL");
+  const char* outbox = std::getenv("TARNVELLE_TEST_SERVICE_OUTBOX");
+  ASSERT_TRUE(service && outbox) << "run under scripts/test-windows, which starts the reference service";
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TARNVELLE_API_BASE_URL",
+                                      std::wstring(service, service + std::strlen(service)).c_str()));
+
+  // A fixed PKCE pair: the challenge is base64url(SHA-256(verifier)) without padding.
+  const std::string verifier = "windows-test-verifier-0123456789-abcdefghijklmnopqrstuvwxyz";
+  const std::string challenge = "URW0UaTNR9g4LqWmQegsEAd_0QAeLdRzP08-jx7J8Yc";
+  auto started = run("request_email_code",
+                     R"({"email":"demo@tarnvelle.local","codeChallenge":")" + challenge + R"("})");
+  ASSERT_EQ(started.exit_code, 0) << started.err;
+  const std::string code = last_sign_in_code(outbox);
+  ASSERT_EQ(code.size(), 4u);
+
+  auto wrong = run("verify_email_code",
+                   R"({"email":"demo@tarnvelle.local","code":")" + code + R"(","codeVerifier":"not-the-verifier-but-long-enough-to-count-0123"})");
+  EXPECT_EQ(wrong.exit_code, 1);
+  EXPECT_NE(wrong.err.find("The code verifier does not match this sign-in."), std::string::npos) << wrong.err;
+
+  auto verified = run("verify_email_code",
+                      R"({"email":"demo@tarnvelle.local","code":")" + code + R"(","codeVerifier":")" + verifier + R"("})");
+  ASSERT_EQ(verified.exit_code, 0) << verified.err;
+  const std::string token_key = R"("access_token":")";
+  const auto token_at = verified.out.find(token_key);
+  ASSERT_NE(token_at, std::string::npos) << verified.out;
+  const std::string token =
+      verified.out.substr(token_at + token_key.size(), verified.out.find('"', token_at + token_key.size()) - token_at - token_key.size());
+
+  auto portfolio = run("get_portfolio", R"({"token":")" + token + R"("})");
+  ASSERT_EQ(portfolio.exit_code, 0) << portfolio.err;
+  EXPECT_NE(portfolio.out.find(R"("holdings":[{)"), std::string::npos) << portfolio.out.substr(0, 200);
+
+  EXPECT_EQ(run("logout_remote", R"({"token":")" + token + R"("})").exit_code, 0);
+  auto after = run("get_portfolio", R"({"token":")" + token + R"("})");
+  EXPECT_EQ(after.exit_code, 1);
+  EXPECT_EQ(after.out, "");
+  SetEnvironmentVariableW(L"TARNVELLE_API_BASE_URL", nullptr);
 }
 
 }  // namespace

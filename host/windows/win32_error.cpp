@@ -5,11 +5,15 @@
 
 namespace tarnvelle::win32 {
 
-std::string error_text(DWORD code) {
+std::string error_text(DWORD code) { return error_text(code, nullptr); }
+
+std::string error_text(DWORD code, HMODULE module) {
   wchar_t* buffer = nullptr;
+  const DWORD source = module ? FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM
+                              : FORMAT_MESSAGE_FROM_SYSTEM;
   const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | source | FORMAT_MESSAGE_IGNORE_INSERTS,
+      module, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
   LocalMemory<wchar_t> owned(buffer);
   std::wstring_view message(buffer ? buffer : L"", length);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {

@@ -12,6 +12,9 @@ namespace tarnvelle::win32 {
 // The system's message for `code` (from its message table, UTF-8, without the line break
 // at its end); "Windows error N" when the system has no text for it.
 std::string error_text(DWORD code);
+// The same from the message table of `module` first (WinHTTP keeps its texts in its own
+// DLL), then the system's.
+std::string error_text(DWORD code, HMODULE module);
 
 // A failure carrying the text of `code`.
 Failure fail_with(DWORD code);

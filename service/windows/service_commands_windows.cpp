@@ -1,5 +1,6 @@
-// The Windows parts of the service commands: the session in the Credential Manager and the
-// registration of the running executable as the handler of the application's schemes.
+// The Windows parts of the service commands: requests on WinHTTP, the session in the
+// Credential Manager and the registration of the running executable as the handler of the
+// application's schemes.
 #include "host/shell/app_identity.h"
 #include "host/windows/process_info.h"
 #include "service/service_commands.h"
@@ -30,9 +31,9 @@ void add_auth_callback_command(CommandTable& table) {
             });
 }
 
-void add_service_commands(CommandTable& table, const ServiceSettings&) {
-  // The data and sign-in commands need an HTTP client with TLS, which this build has not
-  // got yet (see the README); the session and registration commands are complete.
+void add_service_commands(CommandTable& table, const ServiceSettings& settings) {
+  add_data_commands(table, settings);
+  add_sign_in_commands(table, settings);
   add_session_commands(table, std::make_shared<CredentialSessionStore>());
   add_auth_callback_command(table);
 }

@@ -1,13 +1,14 @@
-// The chart as shapes: grid, both lines, markers, the hidden crosshair and the date labels.
+// The chart as shapes: grid, both lines, the markers' group, the hidden crosshair and the date
+// labels.
 
 import type { Shape } from '../svg';
-import { transactionMarkerY } from './markers';
 import type { TrendModel } from './model';
 import { gridTicks, linePath } from './scales';
 
 export interface ChartLabels {
   date(time: number): string;
-  markerTitle(day: string, count: number): string;
+  /** The tooltip of the marker of a market day (midnight UTC) grouping `count` transactions. */
+  markerTitle(time: number, count: number): string;
 }
 
 const LABEL_RIGHT = 44;
@@ -24,12 +25,6 @@ export function chartShapes(model: TrendModel, labels: ChartLabels): Shape[] {
     { tag: 'line', attributes: { class: 'trend-grid-line', x1: layout.plotLeft, x2: layout.plotRight, y1: tick.y, y2: tick.y } },
     text({ class: 'trend-axis-label', x: LABEL_RIGHT, y: tick.y + LABEL_DROP, 'text-anchor': 'end' }, tick.label),
   ]);
-  const markerY = transactionMarkerY(layout.plotBottom);
-  const markers: Shape[] = model.markers.map((marker) => ({
-    tag: 'circle',
-    attributes: { class: 'trend-marker', cx: Math.round(scales.x(marker.time) * 10) / 10, cy: markerY, r: 4, 'data-day': marker.day },
-    children: [{ tag: 'title', attributes: {}, text: labels.markerTitle(marker.day, marker.transactions.length) }],
-  }));
   const crosshair: Shape = {
     tag: 'g',
     attributes: { class: 'trend-crosshair', visibility: 'hidden' },
@@ -44,7 +39,8 @@ export function chartShapes(model: TrendModel, labels: ChartLabels): Shape[] {
     { tag: 'g', attributes: { class: 'trend-grid' }, children: grid },
     { tag: 'path', attributes: { class: 'trend-line trend-line-account', d: linePath(model.account, scales) } },
     { tag: 'path', attributes: { class: 'trend-line trend-line-index', d: linePath(model.spx, scales) } },
-    { tag: 'g', attributes: { class: 'trend-markers' }, children: markers },
+    // Filled with the markers' elements (`markerElements`).
+    { tag: 'g', attributes: { class: 'trend-markers' } },
     crosshair,
     text({ class: 'trend-date-label', x: layout.plotLeft, y: dateY, 'text-anchor': 'start' }, labels.date(scales.minX)),
     text({ class: 'trend-date-label', x: layout.plotRight, y: dateY, 'text-anchor': 'end' }, labels.date(scales.maxX)),

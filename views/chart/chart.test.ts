@@ -1,10 +1,11 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { PerformancePoint, TransactionRecord } from '../../client/records';
 import { groupTransactionsByMarketDay, transactionDay } from './markers';
 import { readingAt, readingUnderPointer, steppedTime, trendModel } from './model';
 import { nearestMarkerWithin, nearestTrendPoint } from './nearest';
 import { readoutRows, type ReadoutTexts } from './readout';
-import { chartWidthFor, gridTicks, linePath, snapDistance, trendChartLayout, trendScales } from './scales';
+import { chartWidthFor, gridTicks, linePath, oneDecimalText, snapDistance, trendChartLayout, trendScales } from './scales';
 import { alignedTrendSeries, dayTime, timedSeries, type TimedPoint } from './series';
 
 const DAY_MS = 86_400_000;
@@ -53,6 +54,17 @@ describe('dayTime and timedSeries', () => {
     ['', Number.NaN],
   ])('%s', (date, expected) => {
     expect(dayTime(date)).toBe(expected);
+  });
+
+  it('gives the calendar\'s midnight UTC for every valid date of years 0 to 9999', () => {
+    const dates = fc.date({ min: new Date('0000-01-01T00:00:00Z'), max: new Date('9999-12-31T00:00:00Z'), noInvalidDate: true });
+    fc.assert(
+      fc.property(dates, (date) => {
+        const midnight = new Date(date.getTime() - (((date.getTime() % DAY_MS) + DAY_MS) % DAY_MS));
+        expect(dayTime(midnight.toISOString().slice(0, 10))).toBe(midnight.getTime());
+      }),
+      { numRuns: 2000 },
+    );
   });
 
   it('leaves out points whose date or value cannot be placed', () => {
@@ -128,6 +140,15 @@ describe('scales and ticks', () => {
     const scales = trendScales(layout, [timed(['2024-01-01', 0], ['2024-01-04', 3])]);
     expect(linePath(timed(['2024-01-01', 0], ['2024-01-04', 3]), scales)).toBe('M52 158.4L688 45.6');
     expect(linePath(timed(['2024-01-01', 0]), scales)).toBe('');
+  });
+
+  it('writes a coordinate to one decimal exactly as the number\'s own text would read', () => {
+    const reference = (value: number): string => String(Math.round(value * 10) / 10);
+    for (const value of [0, -0, -0.04, -0.05, -0.06, 0.05, 0.95, -1.25, 196, 45.55, 1e14 + 0.3, 1e15, -1e16, 1e22, Number.NaN, Infinity]) {
+      expect(oneDecimalText(value), String(value)).toBe(reference(value));
+    }
+    fc.assert(fc.property(fc.double(), (value) => oneDecimalText(value) === reference(value)), { numRuns: 5000 });
+    fc.assert(fc.property(fc.double({ min: -5000, max: 5000 }), (value) => oneDecimalText(value) === reference(value)), { numRuns: 5000 });
   });
 });
 

@@ -103,11 +103,25 @@ export function linePath(points: readonly TimedPoint[], scales: TrendScales): st
   const parts: string[] = new Array(points.length);
   for (let i = 0; i < points.length; i += 1) {
     const point = points[i]!;
-    parts[i] = `${i === 0 ? 'M' : 'L'}${round1(scales.x(point.time))} ${round1(scales.y(point.value))}`;
+    parts[i] = `${i === 0 ? 'M' : 'L'}${oneDecimalText(scales.x(point.time))} ${oneDecimalText(scales.y(point.value))}`;
   }
   return parts.join('');
 }
 
-function round1(value: number): number {
-  return Math.round(value * 10) / 10;
+/** Beyond this many tenths a number's own text may use an exponent; below it both texts agree. */
+const PLAIN_TENTHS_LIMIT = 1e15;
+
+/**
+ * The text of a value rounded to one decimal, as `String(Math.round(value * 10) / 10)` gives it,
+ * built from whole tenths: turning an integer into text is much cheaper than a fraction, and a
+ * drawn line has thousands of coordinates.
+ */
+export function oneDecimalText(value: number): string {
+  const tenths = Math.round(value * 10);
+  if (!(Math.abs(tenths) < PLAIN_TENTHS_LIMIT)) return String(tenths / 10);
+  const size = Math.abs(tenths);
+  const fraction = size % 10;
+  const whole = (size - fraction) / 10;
+  const sign = tenths < 0 ? '-' : '';
+  return fraction === 0 ? `${sign}${whole}` : `${sign}${whole}.${fraction}`;
 }

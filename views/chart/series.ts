@@ -32,8 +32,23 @@ export function dayTime(date: string): number {
   const month = digits(date, 5, 2);
   const day = digits(date, 8, 2);
   if (!(month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month))) return Number.NaN;
-  // setUTCFullYear, unlike Date.UTC, keeps the years 0 to 99 as they are.
-  return new Date(0).setUTCFullYear(year, month - 1, day);
+  return daysFromEpoch(year, month, day) * DAY_MS;
+}
+
+const DAY_MS = 86_400_000;
+
+/**
+ * Days from 1970-01-01 to a proleptic Gregorian date, counted in 400-year eras that start on
+ * 1 March so the leap day ends each year. Arithmetic rather than a Date per point; years 0 to
+ * 99 stay as they are.
+ */
+function daysFromEpoch(year: number, month: number, day: number): number {
+  const marchYear = month <= 2 ? year - 1 : year;
+  const era = Math.floor(marchYear / 400);
+  const yearOfEra = marchYear - era * 400;
+  const dayOfYear = Math.floor((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5) + day - 1;
+  const dayOfEra = yearOfEra * 365 + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100) + dayOfYear;
+  return era * 146_097 + dayOfEra - 719_468;
 }
 
 /** Points with their times; a point whose date does not parse cannot be placed and is left out. */

@@ -14,6 +14,7 @@ import {
 import { h } from '../dom';
 import { drawing } from '../svg';
 import { chartShapes } from './chart-drawing';
+import { markerElements } from './marker-drawing';
 import { trendModel, type TrendModel } from './model';
 import { chartWidthFor } from './scales';
 import { trendTexts } from './trend-texts';
@@ -117,12 +118,14 @@ function chartBody(view: TrendPanelView, series: PerformanceResponse, panel: HTM
   const model = trendModel(series, view.transactions, view.rangeStart, width);
   if (model.account.length === 0 && model.spx.length === 0) return [unknownBox(view)];
   const { layout } = model;
-  const svg = drawing(`0 0 ${layout.width} ${layout.height}`, chartShapes(model, trendTexts(view)), {
+  const texts = trendTexts(view);
+  const svg = drawing(`0 0 ${layout.width} ${layout.height}`, chartShapes(model, texts), {
     class: 'trend-chart',
     width: layout.width,
     height: layout.height,
     'aria-hidden': 'true',
   });
+  svg.querySelector('.trend-markers')!.appendChild(markerElements(model, texts));
   drawnTrends.set(panel, { model, view });
   const chart = h(
     'div',

@@ -18,14 +18,40 @@ export function chartDateFormat(localeTag: string): Intl.DateTimeFormat {
   return format;
 }
 
+/** Enough for ten years of daily dates in a few languages; past it the texts are formed again. */
+const REMEMBERED_DATES = 20_000;
+const dateTexts = new Map<string, Map<number, string>>();
+
+/**
+ * The chart's text of a date, remembered: the chart is drawn again on every render of the
+ * workspace, each time with the same hundreds of marker dates.
+ */
+function chartDate(localeTag: string): (time: number) => string {
+  const format = chartDateFormat(localeTag);
+  let texts = dateTexts.get(localeTag);
+  if (!texts) {
+    texts = new Map();
+    dateTexts.set(localeTag, texts);
+  }
+  const remembered = texts;
+  return (time) => {
+    let shown = remembered.get(time);
+    if (shown === undefined) {
+      if (remembered.size >= REMEMBERED_DATES) remembered.clear();
+      shown = format.format(time);
+      remembered.set(time, shown);
+    }
+    return shown;
+  };
+}
+
 export function trendTexts(settings: LocaleSettings): ChartLabels & ReadoutTexts {
-  const dates = chartDateFormat(locale(settings));
-  const date = (time: number): string => dates.format(time);
+  const date = chartDate(locale(settings));
   const transactions = text('transactions', settings.language);
   const records = text('transactionRecords', settings.language);
   return {
     date,
-    markerTitle: (day, count) => `${transactions} · ${date(Date.parse(`${day}T00:00:00Z`))} · ${count} ${records}`,
+    markerTitle: (time, count) => `${transactions} · ${date(time)} · ${count} ${records}`,
     myAccount: text('myAccount', settings.language),
     buy: text('buy', settings.language),
     sell: text('sell', settings.language),

@@ -6,6 +6,10 @@
 option(TARNVELLE_FUZZ "Link fuzz targets with libFuzzer (clang)" OFF)
 
 function(tarnvelle_add_fuzzer name)
+  # Fuzzed and replayed on the build machine only; a cross build has no runner for them.
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
   cmake_parse_arguments(FUZZ "" "" "SOURCES;LIBRARIES" ${ARGN})
   set(target fuzz_${name})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})

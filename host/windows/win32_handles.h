@@ -3,6 +3,7 @@
 // on every path out, so no function closes a handle by hand.
 
 #include <windows.h>
+#include <winhttp.h>
 
 #include <memory>
 #include <type_traits>
@@ -16,6 +17,12 @@ struct HandleCloser {
 };
 // A kernel object (mutex, process, thread, file).
 using OwnedHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// A WinHTTP session, connection or request (the user links winhttp).
+struct InternetHandleCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
 
 struct KeyCloser {
   void operator()(HKEY key) const { RegCloseKey(key); }

@@ -9,7 +9,7 @@
 
 #include "host/dispatcher.h"
 #include "service/linux/scheme_registration.h"
-#include "service/loopback_https_server.h"
+#include "service/linux/loopback_https_server.h"
 #include "service/service_commands.h"
 
 namespace tarnvelle {

@@ -18,7 +18,7 @@
 
 #include "host/dispatcher.h"
 #include "service/linux/secret_session_store.h"
-#include "service/loopback_https_server.h"
+#include "service/linux/loopback_https_server.h"
 #include "service/service_commands.h"
 
 namespace tarnvelle {

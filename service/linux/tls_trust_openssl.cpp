@@ -3,7 +3,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "service/tls_trust.h"
+#include "service/linux/tls_trust_curl.h"
 
 namespace tarnvelle {
 

@@ -13,10 +13,10 @@
 
 #include "host/windows/wide_text.h"
 #include "host/windows/win32_error.h"
+#include "host/windows/win32_handles.h"
 #include "service/api_request.h"
 #include "service/http_exchange_rules.h"
 #include "service/windows/tls_trust_winhttp.h"
-#include "service/windows/winhttp_handles.h"
 
 namespace tarnvelle {
 

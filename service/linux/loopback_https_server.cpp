@@ -1,4 +1,4 @@
-#include "service/loopback_https_server.h"
+#include "service/linux/loopback_https_server.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>

@@ -4,7 +4,7 @@
 
 #include "analytics/records.h"
 #include "host/dispatcher.h"
-#include "service/loopback_https_server.h"
+#include "service/linux/loopback_https_server.h"
 #include "service/service_commands.h"
 
 namespace tarnvelle {

@@ -10,7 +10,7 @@
 
 #include "service/api_request.h"
 #include "service/http_exchange_rules.h"
-#include "service/tls_trust.h"
+#include "service/linux/tls_trust_curl.h"
 
 namespace tarnvelle {
 

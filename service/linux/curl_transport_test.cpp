@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "service/api_request.h"
-#include "service/loopback_https_server.h"
+#include "service/linux/loopback_https_server.h"
 
 namespace tarnvelle {
 namespace {

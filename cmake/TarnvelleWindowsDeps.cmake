@@ -20,11 +20,13 @@ add_subdirectory(${TARNVELLE_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
 # It names its targets GTest::gtest and GTest::gtest_main itself.
 
 # Test programs run under Wine by scripts/test-windows, not by ctest: the build lists them
-# in wine-tests.txt. Test programs of the portable code are not registered here.
-function(gtest_discover_tests)
-endfunction()
+# in wine-tests.txt. The portable code's test programs (registered with gtest_discover_tests
+# as on Linux) run there too, so the core is tested as Windows builds it.
 function(tarnvelle_wine_test target)
   set_property(GLOBAL APPEND PROPERTY TARNVELLE_WINE_TESTS ${target})
+endfunction()
+function(gtest_discover_tests target)
+  tarnvelle_wine_test(${target})
 endfunction()
 function(tarnvelle_write_wine_test_list)
   get_property(targets GLOBAL PROPERTY TARNVELLE_WINE_TESTS)

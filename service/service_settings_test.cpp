@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "service/service_settings.h"
 
 namespace tarnvelle {
@@ -59,17 +61,26 @@ TEST(ServiceSettings, UnreadableCaFileStopsTheStart) {
   EXPECT_EQ(settings.error(), "The extra CA file (TARNVELLE_CA_FILE) cannot be read.");
 }
 
+// Sets (or, without a value, removes) a variable of this process.
+void set_variable(const char* name, const char* value = nullptr) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");  // an empty value removes it
+#else
+  value ? setenv(name, value, 1) : unsetenv(name);
+#endif
+}
+
 TEST(ServiceSettings, EnvironmentOverridesTheBuildValue) {
-  setenv("TARNVELLE_API_BASE_URL", "https://svc.example:9443", 1);
-  unsetenv("TARNVELLE_CA_FILE");
+  set_variable("TARNVELLE_API_BASE_URL", "https://svc.example:9443");
+  set_variable("TARNVELLE_CA_FILE");
   auto overridden = service_settings_from_environment();
   ASSERT_TRUE(overridden.ok()) << overridden.error();
   EXPECT_EQ(overridden->base_url, "https://svc.example:9443");
   EXPECT_EQ(overridden->ca_file, "");
 
-  setenv("TARNVELLE_API_BASE_URL", "http://svc.example", 1);
+  set_variable("TARNVELLE_API_BASE_URL", "http://svc.example");
   EXPECT_FALSE(service_settings_from_environment().ok());
-  unsetenv("TARNVELLE_API_BASE_URL");
+  set_variable("TARNVELLE_API_BASE_URL");
   EXPECT_TRUE(service_settings_from_environment().ok()) << "the build's own value is usable";
 }
 

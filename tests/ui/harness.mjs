@@ -111,21 +111,32 @@ export async function openInterface(browser, url, host) {
 /** Where the interface tests leave their screenshots for people to look at. */
 export const SCREENS = join(repo, 'build', 'test-results', 'screens');
 
+/**
+ * The bundle the suites run: the one the host build embedded (its folder in
+ * TARNVELLE_INTERFACE_BUNDLE, set by ctest), so the tests see exactly what the app serves;
+ * else one built for this suite alone, removed afterwards.
+ */
+function suiteBundle() {
+  const embedded = process.env.TARNVELLE_INTERFACE_BUNDLE;
+  if (embedded && existsSync(join(embedded, 'index.html'))) return { folder: embedded, owned: false };
+  return { folder: buildInterface(), owned: true };
+}
+
 /** A suite's browser: the bundle built once, one server per content policy, one Chromium. */
 export async function openSuite(...policies) {
-  const bundle = buildInterface();
+  const { folder: bundle, owned } = suiteBundle();
   const servers = [];
   for (const policy of policies) servers.push(await serveInterface(bundle, policy));
   const browser = await launchBrowser();
   mkdirSync(SCREENS, { recursive: true });
-  return { bundle, servers, browser };
+  return { bundle, ownsBundle: owned, servers, browser };
 }
 
 export async function closeSuite(suite) {
   if (!suite) return;
   await suite.browser.close();
   for (const server of suite.servers) await server.close();
-  removeFolder(suite.bundle);
+  if (suite.ownsBundle) removeFolder(suite.bundle);
 }
 
 export function removeFolder(folder) {

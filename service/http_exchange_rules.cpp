@@ -2,6 +2,13 @@
 
 namespace tarnvelle {
 
+std::string reply_too_large_text(std::size_t limit) {
+  constexpr std::size_t kMiB = 1u << 20;
+  const std::string size = limit >= kMiB && limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB"
+                                                              : std::to_string(limit) + " bytes";
+  return "The service's reply is larger than " + size + "; it was not read.";
+}
+
 bool breaks_header(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }

@@ -2,6 +2,8 @@
 // The rules every HTTP backend applies to an exchange with the portfolio service: what may
 // go into a header, which redirects are followed and how many, which schemes are allowed.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "service/service_settings.h"
@@ -14,6 +16,9 @@ inline constexpr long kRedirectLimit = 10;
 // The text of a refused token: its value would end the header and start headers of its own.
 inline constexpr std::string_view kTokenBreaksHeaderText =
     "The session token cannot be sent: it contains a line break or a NUL character.";
+
+// The failure text of a reply body longer than `limit` bytes.
+std::string reply_too_large_text(std::size_t limit);
 
 // A header value ends at a line break (and C strings at a NUL).
 bool breaks_header(std::string_view value);

@@ -2,6 +2,7 @@
 // Where the portfolio service is: one base URL shared by the request core, the
 // interface's sign-in start address and the window's content policy.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace tarnvelle {
 struct ServiceSettings {
   std::string base_url;  // scheme://host[:port], no path, no trailing slash
   std::string ca_file;   // extra trusted CA certificates (PEM), empty for the system store
+  // The largest reply body read; a longer one fails instead of filling the memory. Ten
+  // times the largest portfolio a person keeps, with its history.
+  std::size_t max_reply_bytes = 256u << 20;
 };
 
 // The build's base URL, or TARNVELLE_API_BASE_URL from the environment when set; an extra

@@ -28,8 +28,20 @@ struct HeaderListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// The body as it arrives, up to the settings' limit: past it the transfer stops.
+struct BodySink {
+  std::string* body;
+  std::size_t limit;
+  bool too_large = false;
+};
+
 size_t append_body(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
+  auto* sink = static_cast<BodySink*>(target);
+  if (sink->body->size() + size * count > sink->limit) {
+    sink->too_large = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  sink->body->append(data, size * count);
   return size * count;
 }
 
@@ -88,6 +100,7 @@ struct Outcome {
   long os_error = 0;
   HttpReply reply;
   std::string redirect_url;  // where a redirect curl did not follow points
+  bool too_large = false;    // the body passed the settings' limit
 };
 
 Outcome perform(const ServiceSettings& settings, const ApiRequest& request, const Exchange& exchange) {
@@ -111,7 +124,10 @@ Outcome perform(const ServiceSettings& settings, const ApiRequest& request, cons
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &outcome.reply.body);
+  BodySink sink{&outcome.reply.body, settings.max_reply_bytes};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  // A declared length past the limit ends the transfer before the body.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_reply_bytes));
   configure_tls_trust(curl, settings);
 
   // curl's own default headers are removed: the request carries only what the caller gave.
@@ -149,6 +165,7 @@ Outcome perform(const ServiceSettings& settings, const ApiRequest& request, cons
   }
 
   outcome.code = curl_easy_perform(curl);
+  outcome.too_large = sink.too_large || outcome.code == CURLE_FILESIZE_EXCEEDED;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.reply.status);
   outcome.detail = detail;
   if (outcome.code != CURLE_OK) {
@@ -176,6 +193,7 @@ Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& r
   const std::string origin = origin_by_curl(exchange.url);
   for (long redirects = 0;; ++redirects) {
     Outcome outcome = perform(settings, request, exchange);
+    if (outcome.too_large) return fail(reply_too_large_text(settings.max_reply_bytes));
     if (outcome.code != CURLE_OK) {
       // A reply whose status arrived but whose body broke off: the read error alone.
       if (outcome.reply.status != 0 && read_failure(outcome.code)) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "service/api_request.h"
+#include "service/http_exchange_rules.h"
 #include "service/linux/loopback_https_server.h"
 
 namespace tarnvelle {
@@ -251,6 +252,38 @@ TEST_F(ApiRequestTest, TransportFailuresCarryTheirCauses) {
   auto unverified = api_request(untrusted, {HttpMethod::Get, "/v1/portfolio", "t", std::nullopt});
   ASSERT_FALSE(unverified.ok());
   EXPECT_NE(unverified.error().find("certificate"), std::string::npos) << unverified.error();
+}
+
+TEST_F(ApiRequestTest, RepliesPastTheSizeLimitAreNotRead) {
+  ServiceSettings limited = settings();
+  limited.max_reply_bytes = 1000;
+  const std::string at_limit = "\"" + std::string(998, 'x') + "\"";
+  const std::string past_limit = "\"" + std::string(999, 'x') + "\"";
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"declared, at the limit", scripted(200, at_limit), true},
+      {"declared, one byte past", scripted(200, past_limit), false},
+      {"chunked, at the limit", {200, at_limit, "application/json", {}, false, true}, true},
+      {"chunked, one byte past", {200, past_limit, "application/json", {}, false, true}, false},
+      {"an error reply past the limit", scripted(500, R"({"error":")" + std::string(2000, 'e') + R"("})"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reply(c.reply);
+    auto result = api_request(limited, {HttpMethod::Get, "/v1/portfolio", "t", std::nullopt});
+    ASSERT_EQ(result.ok(), c.succeeds) << (result.ok() ? "" : result.error());
+    if (c.succeeds) {
+      EXPECT_EQ(result->size(), 1000u);
+    } else {
+      EXPECT_EQ(result.error(), "The service's reply is larger than 1000 bytes; it was not read.");
+    }
+  }
+  EXPECT_EQ(ServiceSettings{}.max_reply_bytes, 256u << 20);
+  EXPECT_EQ(reply_too_large_text(256u << 20), "The service's reply is larger than 256 MiB; it was not read.");
 }
 
 TEST_F(ApiRequestTest, BodyThatBreaksOffGivesTheReadErrorAlone) {

@@ -130,6 +130,14 @@ LoopbackHttpsServer::LoopbackHttpsServer() {
             if (offset == 0) sink.write(part.data(), part.size());
             return offset == 0;
           });
+    } else if (reply.chunked) {
+      response.set_chunked_content_provider(
+          reply.content_type, [body = reply.body](size_t offset, httplib::DataSink& sink) {
+            const size_t size = std::min<size_t>(4096, body.size() - offset);
+            sink.write(body.data() + offset, size);
+            if (offset + size == body.size()) sink.done();
+            return true;
+          });
     } else if (!reply.body.empty()) {
       response.set_content(reply.body, reply.content_type);
     }

@@ -28,6 +28,7 @@ struct ScriptedReply {
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
   bool break_off_body = false;  // announce the body's length, send part of it, hang up
+  bool chunked = false;         // send the body in chunks, its length unannounced
 };
 
 // A folder that removes itself.

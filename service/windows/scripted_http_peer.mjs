@@ -9,6 +9,7 @@
 //   /loop                          307 back to itself
 //   /break-off                     announces 100 bytes, sends 10, hangs up
 //   /large?bytes=N                 a JSON text of N bytes
+//   /chunked?bytes=N               the same, sent in chunks without a length
 //   /count?path=P                  how many requests P received so far
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -77,6 +78,12 @@ function handle(request, response) {
       setTimeout(() => response.socket.destroy(), 50);
     } else if (url.pathname === '/large') {
       json(200, 'x'.repeat(Math.max(0, Number(query('bytes', '0')) - 2)));
+    } else if (url.pathname === '/chunked') {
+      // The same text in pieces, its length unannounced.
+      const text = JSON.stringify('x'.repeat(Math.max(0, Number(query('bytes', '0')) - 2)));
+      response.writeHead(200, { 'Content-Type': 'application/json' });
+      for (let at = 0; at < text.length; at += 4096) response.write(text.slice(at, at + 4096));
+      response.end();
     } else if (url.pathname === '/count') {
       json(200, counts.get(query('path', '')) ?? 0);
     } else {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -143,20 +144,26 @@ std::wstring query_text_header(HINTERNET request, DWORD which) {
 
 // Reads the whole body. A reply shorter than its Content-Length broke off, even when
 // WinHTTP reports the early end as the end.
-Result<std::string> read_body(HINTERNET request) {
+Result<std::string> read_body(HINTERNET request, std::size_t limit) {
+  // A declared length past the limit ends the exchange before the body.
+  const std::wstring declared_text = query_text_header(request, WINHTTP_QUERY_CONTENT_LENGTH);
+  std::optional<unsigned long long> declared;
+  if (!declared_text.empty() && declared_text.size() <= 19 &&
+      std::all_of(declared_text.begin(), declared_text.end(), iswdigit)) {
+    declared = std::stoull(narrow(declared_text));
+  }
+  if (declared && *declared > limit) return fail(reply_too_large_text(limit));
+
   std::string body;
   char chunk[64 * 1024];
   for (;;) {
     DWORD read = 0;
     if (!WinHttpReadData(request, chunk, sizeof(chunk), &read)) return fail(winhttp_error_text(GetLastError()));
     if (read == 0) break;
+    if (body.size() + read > limit) return fail(reply_too_large_text(limit));
     body.append(chunk, read);
   }
-  const std::wstring declared = query_text_header(request, WINHTTP_QUERY_CONTENT_LENGTH);
-  if (!declared.empty() && std::all_of(declared.begin(), declared.end(), iswdigit) &&
-      body.size() < std::stoull(narrow(declared))) {
-    return fail("The connection closed before the whole reply arrived.");
-  }
+  if (declared && body.size() < *declared) return fail("The connection closed before the whole reply arrived.");
   return body;
 }
 
@@ -223,7 +230,7 @@ Result<Outcome> perform(const ServiceSettings& settings, const ApiRequest& reque
   outcome.reply.status = static_cast<long>(status);
   if (status >= 300 && status < 400) outcome.location = query_text_header(handle.get(), WINHTTP_QUERY_LOCATION);
   // A body that broke off after the status: the read error alone.
-  TRY_ASSIGN(reply_body, read_body(handle.get()));
+  TRY_ASSIGN(reply_body, read_body(handle.get(), settings.max_reply_bytes));
   outcome.reply.body = std::move(reply_body);
   return outcome;
 }

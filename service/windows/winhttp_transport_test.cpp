@@ -322,10 +322,22 @@ TEST(TlsFailureCauses, NameEachCauseAndWhereWindowsTakesItsTrustFrom) {
   }
 }
 
-TEST_F(WinHttpTransport, BodiesArriveWholeOrFailWithTheReadError) {
+TEST_F(WinHttpTransport, BodiesArriveWholeWithinTheLimitOrFailWithTheReadError) {
   auto large = api_request(http(), {HttpMethod::Get, "/large?bytes=3000000", "t", std::nullopt});
   ASSERT_TRUE(large.ok()) << large.error();
   EXPECT_EQ(large->size(), 3000000u);
+
+  ServiceSettings limited = http();
+  limited.max_reply_bytes = 10000;
+  for (const char* route : {"/large", "/chunked"}) {
+    SCOPED_TRACE(route);
+    auto at_limit = api_request(limited, {HttpMethod::Get, route + std::string("?bytes=10000"), "t", std::nullopt});
+    ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+    EXPECT_EQ(at_limit->size(), 10000u);
+    auto past = api_request(limited, {HttpMethod::Get, route + std::string("?bytes=10001"), "t", std::nullopt});
+    ASSERT_FALSE(past.ok());
+    EXPECT_EQ(past.error(), "The service's reply is larger than 10000 bytes; it was not read.");
+  }
 
   auto broken = api_request(http(), {HttpMethod::Get, "/break-off", "t", std::nullopt});
   ASSERT_FALSE(broken.ok());

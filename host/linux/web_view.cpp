@@ -16,12 +16,15 @@ namespace tarnvelle {
 namespace {
 
 // The page bridge's send on WebKitGTK: the script message handlers with reply, whose
-// promise is the call's answer. Opening an address goes to the opener's own handler.
+// promise is the call's answer. Opening an address goes to the opener's own handler; only a
+// text that names it is parsed here, so a save of a large portfolio is not parsed twice.
 constexpr std::string_view kWebKitSend = R"js(((handlers) => (text) => {
     let message = null;
-    try {
-      message = JSON.parse(text);
-    } catch {}
+    if (text.includes('open_url')) {
+      try {
+        message = JSON.parse(text);
+      } catch {}
+    }
     if (message && message.cmd === 'open_url') {
       return handlers.tarnvelleOpener.postMessage(message.args ? message.args.url : undefined);
     }

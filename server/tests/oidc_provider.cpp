@@ -1,34 +1,18 @@
 #include "server/tests/oidc_provider.h"
 
-#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/rsa.h>
 
 #include <stdexcept>
 
 #include "analytics/json_writer.h"
 #include "server/crypto.h"
 #include "server/http_fetch.h"
+#include "server/tests/rsa_test_key.h"
 
 namespace tarnvelle::server::testing {
 
 namespace {
-
-std::shared_ptr<EVP_PKEY> new_key() {
-  EVP_PKEY* key = EVP_RSA_gen(2048);
-  if (!key) throw std::runtime_error("no test key");
-  return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
-}
-
-std::string big_param(EVP_PKEY* key, const char* name) {
-  BIGNUM* number = nullptr;
-  EVP_PKEY_get_bn_param(key, name, &number);
-  std::string bytes(static_cast<std::size_t>(BN_num_bytes(number)), '\0');
-  BN_bn2bin(number, reinterpret_cast<unsigned char*>(bytes.data()));
-  BN_free(number);
-  return base64url(bytes);
-}
 
 std::string rs256(EVP_PKEY* key, const std::string& data) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -49,7 +33,7 @@ std::string param(const httplib::Request& req, const char* name) {
 
 }  // namespace
 
-OidcProvider::OidcProvider(const Clock& clock) : clock_(clock), key_(new_key()), stranger_(new_key()) {
+OidcProvider::OidcProvider(const Clock& clock) : clock_(clock), key_(new_rsa_key()), stranger_(new_rsa_key()) {
   const int port = server_.bind_to_any_port("127.0.0.1");
   base_ = "http://127.0.0.1:" + std::to_string(port);
 
@@ -69,8 +53,8 @@ OidcProvider::OidcProvider(const Clock& clock) : clock_(clock), key_(new_key()),
         .begin_object()
         .key("kty").string("RSA").key("use").string("sig").key("alg").string("RS256")
         .key("kid").string("test-key-1")
-        .key("n").string(big_param(key_.get(), OSSL_PKEY_PARAM_RSA_N))
-        .key("e").string(big_param(key_.get(), OSSL_PKEY_PARAM_RSA_E))
+        .key("n").string(rsa_number_text(key_.get(), OSSL_PKEY_PARAM_RSA_N))
+        .key("e").string(rsa_number_text(key_.get(), OSSL_PKEY_PARAM_RSA_E))
         .end_object()
         .end_array().end_object();
     res.set_content(out.take(), "application/json");

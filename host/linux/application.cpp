@@ -10,6 +10,7 @@
 
 #include "host/app_commands.h"
 #include "host/executable_path.h"
+#include "host/read_ahead.h"
 #include "host/shell/addresses.h"
 #include "host/shell/app_description.h"
 #include "host/shell/app_identity.h"
@@ -68,6 +69,9 @@ void open_main_window(GtkApplication* app, Shell& shell) {
   shell.bridge->attach(shell.view);
   attach_external_opener(shell.view);
   shell.deep_links.attach(shell.view);
+  // The page processes start while the window is put together (icon, size, hints): the
+  // page's own start-up then overlaps ours. Nothing is drawn before the window is shown.
+  webkit_web_view_load_uri(shell.view, std::string(kAppStartAddress).c_str());
 
   GtkWidget* window = gtk_application_window_new(app);
   gtk_widget_set_name(window, spec.label.c_str());
@@ -83,7 +87,6 @@ void open_main_window(GtkApplication* app, Shell& shell) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
   g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), window);
 
-  webkit_web_view_load_uri(shell.view, std::string(kAppStartAddress).c_str());
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
 }
@@ -190,7 +193,16 @@ Result<int> run_application(int argc, char** argv) {
   // The opener is attached with the window; the bridge answers from the command table.
   GtkShell platform(shell, argc, argv);
   const StartupParts parts{
-      make_app_command_table,
+      [] {
+        // The stored session is read while the window opens; the interface asks for it
+        // first thing, and the credential store takes a while to answer.
+        auto table = make_app_command_table();
+        if (table) {
+          run_ahead(*table, "load_session", {"save_session", "clear_session"},
+                    CommandContext{running_executable_path()});
+        }
+        return table;
+      },
       describe_application,
       [&shell](CommandTable& table) {
         shell.bridge = std::make_unique<BridgeHost>(table, CommandContext{running_executable_path()});

@@ -10,12 +10,9 @@ void answer_script_message(WebKitScriptMessageReply* reply, JSCContext* context,
     webkit_script_message_reply_return_error_message(reply, result.error().c_str());
     return;
   }
-  auto value = glib::own(jsc_value_new_from_json(context, result->c_str()));
-  if (jsc_context_get_exception(context)) {
-    jsc_context_clear_exception(context);
-    webkit_script_message_reply_return_error_message(reply, "The command gave a malformed result.");
-    return;
-  }
+  // The JSON travels as text and the page script parses it: building the value here would
+  // make a whole object graph in this process's own script heap only to copy it across.
+  auto value = glib::own(jsc_value_new_string(context, result->c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 

@@ -11,8 +11,8 @@
 
 namespace tarnvelle {
 
-// Resolves with the JSON value of `result`, or rejects with its failure text. `context`
-// only serves to build the value. Main thread only.
+// Resolves with the JSON text of `result` (the page script parses it), or rejects with its
+// failure text. `context` only serves to build the value. Main thread only.
 void answer_script_message(WebKitScriptMessageReply* reply, JSCContext* context,
                            const Result<std::string>& result);
 

@@ -16,8 +16,9 @@ namespace tarnvelle {
 namespace {
 
 // The page bridge's send on WebKitGTK: the script message handlers with reply, whose
-// promise is the call's answer. Opening an address goes to the opener's own handler; only a
-// text that names it is parsed here, so a save of a large portfolio is not parsed twice.
+// promise is the call's answer; commands answer with JSON text, parsed here. Opening an
+// address goes to the opener's own handler; only a text that names it is parsed here, so a
+// save of a large portfolio is not parsed twice.
 constexpr std::string_view kWebKitSend = R"js(((handlers) => (text) => {
     let message = null;
     if (text.includes('open_url')) {
@@ -28,7 +29,13 @@ constexpr std::string_view kWebKitSend = R"js(((handlers) => (text) => {
     if (message && message.cmd === 'open_url') {
       return handlers.tarnvelleOpener.postMessage(message.args ? message.args.url : undefined);
     }
-    return handlers.tarnvelle.postMessage(text);
+    return handlers.tarnvelle.postMessage(text).then((answer) => {
+      try {
+        return JSON.parse(answer);
+      } catch {
+        throw new Error('The command gave a malformed result.');
+      }
+    });
   })(window.webkit.messageHandlers))js";
 
 // Local storage and caches live in per-user folders named by the application identifier.

@@ -192,7 +192,7 @@ describe('the desktop window', () => {
   test('worker commands answer later, in any order, without holding up other calls', async () => {
     const answers = await driver.executeAsync(`
       const done = arguments[0];
-      const post = (cmd, args) => window.webkit.messageHandlers.tarnvelle.postMessage(JSON.stringify({ cmd, args }))
+      const post = (cmd, args) => window.tarnvelleHost.post(JSON.stringify({ cmd, args }))
         .then((value) => ({ value }), (e) => ({ failure: e.message }));
       window.__currencies = post('get_currencies', { token: 'test-token' });
       Promise.all([post('get_languages', { token: 'test-token' }), post('nope', {})]).then(done);`);

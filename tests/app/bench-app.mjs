@@ -42,12 +42,12 @@ async function stop(driver) {
 
 const BATCHES = `
   const [message, batches, perBatch, done] = arguments;
-  const handler = window.webkit.messageHandlers.tarnvelle;
+  const host = window.tarnvelleHost;
   (async () => {
     const means = [];
     for (let b = 0; b < batches; b++) {
       const start = performance.now();
-      for (let i = 0; i < perBatch; i++) await handler.postMessage(message).catch(() => null);
+      for (let i = 0; i < perBatch; i++) await host.post(message).catch(() => null);
       means.push((performance.now() - start) / perBatch);
     }
     done(means);
@@ -74,7 +74,7 @@ for (let run = 0; run < 5; run++) {
         const times = [];
         for (let i = 0; i < 10; i++) {
           const start = performance.now();
-          await window.webkit.messageHandlers.tarnvelle.postMessage(message);
+          await window.tarnvelleHost.post(message);
           times.push(performance.now() - start);
         }
         done(times);

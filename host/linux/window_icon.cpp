@@ -27,9 +27,33 @@ GdkPixbuf* embedded_icon() {
   return icon;
 }
 
+// The PNG made at build time, decoded (a small built-in decoder, no SVG renderer).
+GList* prerendered_icons() {
+  GList* icons = nullptr;
+  for (const WindowIconImage& image : window_icon_images()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) break;
+    if (gdk_pixbuf_loader_write(loader, image.png, image.length, nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) {
+        icons = g_list_append(icons, g_object_ref(icon));
+      }
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+  return icons;
+}
+
 }  // namespace
 
 void set_window_icon(GtkWindow* window) {
+  if (GList* icons = prerendered_icons()) {
+    gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+    return;
+  }
   const std::string name(kApplicationId);
   if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str())) {
     gtk_window_set_icon_name(window, name.c_str());

@@ -37,6 +37,23 @@ void trim_heap_soon() {
   g_idle_add_full(G_PRIORITY_LOW, trim_heap, nullptr, nullptr);
 }
 
+// Smaller answers leave freed heap behind too, a few megabytes over an account load; it is
+// given back once the bridge has been quiet for a moment, so a busy stretch of calls does
+// not trim after each one.
+constexpr guint kQuietMilliseconds = 1000;
+guint quiet_trim = 0;
+
+gboolean trim_when_quiet(gpointer) {
+  quiet_trim = 0;
+  malloc_trim(0);
+  return G_SOURCE_REMOVE;
+}
+
+void trim_heap_once_quiet() {
+  if (quiet_trim) g_source_remove(quiet_trim);
+  quiet_trim = g_timeout_add_full(G_PRIORITY_LOW, kQuietMilliseconds, trim_when_quiet, nullptr, nullptr);
+}
+
 gboolean finish_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
   const Result<std::string>& result = *pending->result;
@@ -44,6 +61,7 @@ gboolean finish_reply(gpointer data) {
   pending->held.answer(result);
   pending.reset();
   if (large) trim_heap_soon();
+  trim_heap_once_quiet();
   return G_SOURCE_REMOVE;
 }
 

@@ -35,6 +35,7 @@ struct Shell {
   std::optional<AppDescription> description;
   std::unique_ptr<BridgeHost> bridge;
   DeepLinkDelivery deep_links;
+  PageSandboxCheck sandbox_check;
   WebKitWebView* view = nullptr;
 };
 
@@ -65,7 +66,7 @@ void open_main_window(GtkApplication* app, Shell& shell) {
   const AppDescription& description = *shell.description;
   const WindowDescription& spec = description.window;
 
-  shell.view = create_web_view(description, shell.options);
+  shell.view = create_web_view(description, shell.options, shell.sandbox_check);
   shell.bridge->attach(shell.view);
   attach_external_opener(shell.view);
   shell.deep_links.attach(shell.view);
@@ -193,9 +194,11 @@ Result<int> run_application(int argc, char** argv) {
   // The opener is attached with the window; the bridge answers from the command table.
   GtkShell platform(shell, argc, argv);
   const StartupParts parts{
-      [] {
-        // The stored session is read while the window opens; the interface asks for it
-        // first thing, and the credential store takes a while to answer.
+      [&shell] {
+        // Only the first start gets here. The trial sandbox runs while the engine starts,
+        // and the stored session is read while the window opens: the interface asks for
+        // it first thing, and the credential store takes a while to answer.
+        shell.sandbox_check.start();
         auto table = make_app_command_table();
         if (table) {
           run_ahead(*table, "load_session", {"save_session", "clear_session"},

@@ -80,4 +80,14 @@ Result<void> check_page_sandbox(const SandboxTools& tools) {
   return {};
 }
 
+void PageSandboxCheck::start(const SandboxTools& tools) {
+  if (answer_.valid()) return;
+  answer_ = std::async(std::launch::async, [tools] { return check_page_sandbox(tools); });
+}
+
+Result<void> PageSandboxCheck::take(const SandboxTools& tools) {
+  if (!answer_.valid()) return check_page_sandbox(tools);
+  return answer_.get();
+}
+
 }  // namespace tarnvelle

@@ -65,5 +65,35 @@ TEST_F(PageSandboxTest, WebKitsOwnSwitchIsReported) {
   EXPECT_EQ(refused.error(), "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set");
 }
 
+TEST_F(PageSandboxTest, ACheckStartedAheadGivesItsAnswerOnceThenChecksAgain) {
+  // The stand-in counts its runs, so the test sees which answers came from the run ahead.
+  const std::string runs = dir_ + "/runs";
+  const std::string bwrap = tool("bwrap", "echo run >> " + runs + "\necho 'bwrap: no namespaces' >&2\nexit 1");
+  const auto run_count = [&] {
+    std::ifstream in(runs);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    return count;
+  };
+  const std::string refusal = "bubblewrap cannot make a sandbox here: bwrap: no namespaces";
+
+  PageSandboxCheck ahead;
+  ahead.start({bwrap, proxy_});
+  ahead.start({bwrap, proxy_});  // a second start while one runs adds no run
+  auto first = ahead.take({bwrap, proxy_});
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error(), refusal);
+  EXPECT_EQ(run_count(), 1);
+
+  auto again = ahead.take({bwrap, proxy_});  // taken already: checked now
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), refusal);
+  EXPECT_EQ(run_count(), 2);
+
+  PageSandboxCheck never_started;
+  EXPECT_FALSE(never_started.take({bwrap, proxy_}));
+  EXPECT_EQ(run_count(), 3);
+}
+
 }  // namespace
 }  // namespace tarnvelle

@@ -39,7 +39,7 @@ constexpr std::string_view kWebKitSend = R"js(((handlers) => (text) => {
   })(window.webkit.messageHandlers))js";
 
 // Local storage and caches live in per-user folders named by the application identifier.
-WebKitWebContext* create_context(const AppDescription& description) {
+WebKitWebContext* create_context(const AppDescription& description, PageSandboxCheck& sandbox_check) {
   const std::string id(kApplicationId);
   glib::Text data(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
   glib::Text cache(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
@@ -49,7 +49,7 @@ WebKitWebContext* create_context(const AppDescription& description) {
   // One document that never navigates: no page cache or large memory caches to keep.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // Before the first page process starts: it runs confined where the system allows it.
-  if (Result<void> sandbox = check_page_sandbox()) {
+  if (Result<void> sandbox = sandbox_check.take()) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
   } else {
     std::fprintf(stderr, "Tarnvelle: the page process runs without a sandbox (%s).\n",
@@ -178,8 +178,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-WebKitWebView* create_web_view(const AppDescription& description, const ShellOptions& options) {
-  WebKitWebContext* context = create_context(description);
+WebKitWebView* create_web_view(const AppDescription& description, const ShellOptions& options,
+                               PageSandboxCheck& sandbox_check) {
+  WebKitWebContext* context = create_context(description, sandbox_check);
 
   auto owned_manager = glib::own(webkit_user_content_manager_new());
   WebKitUserContentManager* manager = owned_manager.get();

@@ -1,24 +1,15 @@
 #pragma once
-// The application icon on the window: the drawing rendered to PNG at build time; without
-// it, the installed theme icon named by the application identifier, else the SVG compiled
-// into the executable.
+// The application icon on the window: the drawing rendered to PNG at build time, so the
+// running app needs no SVG renderer.
 
 #include <gtk/gtk.h>
 
-#include <cstddef>
 #include <span>
 
 namespace tarnvelle {
 
-// One PNG of the icon at `size` x `size` pixels.
-struct WindowIconImage {
-  int size;
-  const unsigned char* png;
-  std::size_t length;
-};
-
-// The icon's PNG made at build time (generated source); empty when it could not be made.
-std::span<const WindowIconImage> window_icon_images();
+// The icon's PNG bytes (generated source).
+std::span<const unsigned char> window_icon_png();
 
 void set_window_icon(GtkWindow* window);
 

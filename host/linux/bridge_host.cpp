@@ -20,26 +20,9 @@ struct PendingReply {
   std::optional<Result<std::string>> result;
 };
 
-// Large answers (a whole portfolio, a history) leave freed heap behind in the allocator's
-// arenas; it goes back to the system once the loop is idle. One trim covers a burst.
-constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
-bool trim_pending = false;
-
-gboolean trim_heap(gpointer) {
-  trim_pending = false;
-  malloc_trim(0);
-  return G_SOURCE_REMOVE;
-}
-
-void trim_heap_soon() {
-  if (trim_pending) return;
-  trim_pending = true;
-  g_idle_add_full(G_PRIORITY_LOW, trim_heap, nullptr, nullptr);
-}
-
-// Smaller answers leave freed heap behind too, a few megabytes over an account load; it is
-// given back once the bridge has been quiet for a moment, so a busy stretch of calls does
-// not trim after each one.
+// Answers leave freed heap behind in the allocator's arenas (a whole portfolio, a history,
+// a few megabytes over an account load); it goes back to the system once the bridge has
+// been quiet for a moment, so a busy stretch of calls trims once, not after each one.
 constexpr guint kQuietMilliseconds = 1000;
 guint quiet_trim = 0;
 
@@ -56,11 +39,8 @@ void trim_heap_once_quiet() {
 
 gboolean finish_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
-  const Result<std::string>& result = *pending->result;
-  const bool large = (result ? result.value().size() : result.error().size()) >= kLargeAnswerBytes;
-  pending->held.answer(result);
+  pending->held.answer(*pending->result);
   pending.reset();
-  if (large) trim_heap_soon();
   trim_heap_once_quiet();
   return G_SOURCE_REMOVE;
 }

@@ -208,10 +208,10 @@ Result<Outcome> perform(const ServiceSettings& settings, const ApiRequest& reque
 
   std::wstring headers;
   if (request.token && exchange.send_token) headers += header_line("Authorization: Bearer " + *request.token);
-  const bool with_body = request.body.has_value() && exchange.method != HttpMethod::Get;
-  if (with_body) headers += header_line("Content-Type: application/json");
-  const DWORD body_size = with_body ? static_cast<DWORD>(request.body->size()) : 0;
-  void* body = with_body ? const_cast<char*>(request.body->data()) : WINHTTP_NO_REQUEST_DATA;
+  // A request with a body follows only 307 and 308, which keep its method: it always goes.
+  if (request.body) headers += header_line("Content-Type: application/json");
+  const DWORD body_size = request.body ? static_cast<DWORD>(request.body->size()) : 0;
+  void* body = request.body ? const_cast<char*>(request.body->data()) : WINHTTP_NO_REQUEST_DATA;
 
   if (!WinHttpSendRequest(handle.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                           static_cast<DWORD>(headers.size()), body, body_size, body_size,

@@ -1,35 +1,7 @@
-// The running interface: its state, controller variables and the services the flows use.
-// Flows take the app as their first parameter, so tests drive them with a scripted bridge,
-// a fixed clock and recording views instead of a browser.
+// The whole-view operations of the running app: drawing the view its session calls for, and
+// dropping the signed-in account. The app's types and the session check are in state.ts.
 
-import type { SignIn } from './auth/sign-in';
-import type { Bridge } from './bridge';
-import type { Clock } from './clock';
-import { emptyPerformanceHistory, type AppState, type Controller } from './state';
-import type { KeyValueStore } from './storage';
-
-export interface Views {
-  renderLogin(app: App): void;
-  renderWorkspace(app: App): void;
-  /** Rebuilds the Holdings or Balances grid alone, keeping its scroll offsets. */
-  renderDataGrid(app: App): void;
-  /** Stops the size observers of the grid and the chart. */
-  stopObservers(): void;
-}
-
-export interface App {
-  readonly state: AppState;
-  readonly control: Controller;
-  readonly bridge: Bridge;
-  readonly clock: Clock;
-  readonly store: KeyValueStore;
-  readonly signIn: SignIn;
-  readonly views: Views;
-}
-
-export function hasSession(state: AppState, token: string): boolean {
-  return state.session !== null && state.session.access_token === token;
-}
+import { emptyPerformanceHistory, type App } from './state';
 
 export function render(app: App): void {
   if (app.state.session) app.views.renderWorkspace(app);

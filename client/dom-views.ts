@@ -1,6 +1,6 @@
 // The views drawn into the document's root element, with the intents wired to the flows.
 
-import type { App, Views } from './app';
+import type { App, Views } from './state';
 import { loginIntents } from './login/login-intents';
 import type { CashBalance, Holding } from './records';
 import { workspaceIntents } from './workspace-intents';

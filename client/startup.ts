@@ -1,7 +1,7 @@
 // Start-up: the sign-in callbacks are registered before the stored session is read; a stored
 // session opens the account, otherwise the login view is drawn.
 
-import { type App, render, type Views } from './app';
+import { render } from './app';
 import { onAuthenticated, onSignInError, openSession } from './account/session-flows';
 import type { CryptoSource } from './auth/pkce';
 import { SignIn } from './auth/sign-in';
@@ -9,7 +9,8 @@ import type { Bridge } from './bridge';
 import type { Clock } from './clock';
 import type { AuthSession } from './records';
 import { errorMessage } from './errors';
-import { createController, createState } from './state';
+import { refreshListAfterSaves } from './save/list-refresh';
+import { createController, createState, type App, type Views } from './state';
 import type { KeyValueStore } from './storage';
 
 export const ROOT_NOT_FOUND = 'Application root was not found.';
@@ -36,6 +37,7 @@ export async function startInterface(options: StartOptions): Promise<App> {
     signIn: new SignIn(options.bridge, options.crypto, options.apiBaseUrl),
     views: options.createViews(root),
   };
+  refreshListAfterSaves(app);
   await app.signIn.initializeDeepLinks(
     (session) => onAuthenticated(app, session),
     (message) => onSignInError(app, message),

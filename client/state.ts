@@ -1,7 +1,10 @@
-// The one state record the views are drawn from, the controller variables beside it, and the
-// preferences read from local storage at start-up.
+// The one state record the views are drawn from, the controller variables beside it, the
+// preferences read from local storage at start-up, and the app that carries them to the flows.
+// Every flow imports these; this file imports no flow.
 
-import type { TimerHandle } from './clock';
+import type { SignIn } from './auth/sign-in';
+import type { Bridge } from './bridge';
+import type { Clock, TimerHandle } from './clock';
 import type {
   ActiveTab,
   AuthSession,
@@ -17,7 +20,6 @@ import type {
   Portfolio,
   TransactionRecord,
 } from './records';
-import type { SaveLane } from './save/save-lane';
 import { readPreference, type KeyValueStore } from './storage';
 
 export interface AppState {
@@ -134,6 +136,25 @@ export function parseWidths(stored: string | null, defaults: readonly number[]):
   return [...defaults];
 }
 
+/** One save lane: at most one save request per session at a time (client/save/save-lane.ts). */
+export interface SaveLane {
+  readonly token: string;
+  /** Another save was asked for while a request was out. */
+  queued: boolean;
+  /** Each successful pass clears the summary and tells the save listeners. */
+  readonly refreshList: boolean;
+  /** Ends when the lane has ended; fails with the lane's failure. */
+  promise: Promise<void>;
+}
+
+/** A save of the session of `token` has finished; the rows of `rowIDs` want fresh quotes. */
+export interface SaveFinished {
+  readonly token: string;
+  readonly rowIDs: readonly string[];
+}
+
+export type SaveListener = (saved: SaveFinished) => void;
+
 export interface GridSort {
   column: string;
   descending: boolean;
@@ -143,6 +164,8 @@ export interface Controller {
   loadGeneration: number;
   activeSave: SaveLane | null;
   lastSaveError: string;
+  /** Told after each save that wants the list refreshed; they live as long as the app. */
+  readonly saveListeners: SaveListener[];
   listRefreshGeneration: number;
   listRefreshTimer: TimerHandle | null;
   deletingHoldingIds: Set<string>;
@@ -160,6 +183,7 @@ export function createController(store: KeyValueStore): Controller {
     loadGeneration: 0,
     activeSave: null,
     lastSaveError: '',
+    saveListeners: [],
     listRefreshGeneration: 0,
     listRefreshTimer: null,
     deletingHoldingIds: new Set(),
@@ -174,4 +198,32 @@ export function createController(store: KeyValueStore): Controller {
     ),
     balanceWidths: parseWidths(readPreference(store, PREFERENCE_KEYS.balanceWidths), DEFAULT_BALANCE_WIDTHS),
   };
+}
+
+export interface Views {
+  renderLogin(app: App): void;
+  renderWorkspace(app: App): void;
+  /** Rebuilds the Holdings or Balances grid alone, keeping its scroll offsets. */
+  renderDataGrid(app: App): void;
+  /** Stops the size observers of the grid and the chart. */
+  stopObservers(): void;
+}
+
+/**
+ * The running interface: its state, controller variables and the services the flows use.
+ * Flows take the app as their first parameter, so tests drive them with a scripted bridge,
+ * a fixed clock and recording views instead of a browser.
+ */
+export interface App {
+  readonly state: AppState;
+  readonly control: Controller;
+  readonly bridge: Bridge;
+  readonly clock: Clock;
+  readonly store: KeyValueStore;
+  readonly signIn: SignIn;
+  readonly views: Views;
+}
+
+export function hasSession(state: AppState, token: string): boolean {
+  return state.session !== null && state.session.access_token === token;
 }

@@ -1,7 +1,7 @@
 // The workspace's intents wired to the flows: tabs, statistics, sign-out, pickers, prices,
 // view mode, column widths, row deletes and the editor openers.
 
-import { renderWorkspace, type App } from './app';
+import { renderWorkspace } from './app';
 import { signOut } from './account/session-flows';
 import { editorOpeners } from './editors/editor-intents';
 import { loadPerformance } from './performance/performance';
@@ -9,7 +9,7 @@ import { selectRange } from './performance/select-range';
 import { choosePreference } from './preferences/choose-preference';
 import { refreshPrices } from './quotes/refresh-prices';
 import { deleteRowById } from './save/delete-row';
-import { PREFERENCE_KEYS } from './state';
+import { PREFERENCE_KEYS, type App } from './state';
 import { confirmDelete } from '../views/dialogs/confirm-delete';
 import type { WorkspaceIntents } from '../views/intents';
 

@@ -1,7 +1,8 @@
 // The account load: six reads at once, a first analysis and render, the history download in
 // the background, fresh quotes, a second analysis and a save when a price changed.
 
-import { hasSession, render, renderWorkspace, type App } from '../app';
+import { render, renderWorkspace } from '../app';
+import { hasSession, type App } from '../state';
 import { errorMessage, joinFailures } from '../errors';
 import { nameCollator } from '../i18n/collate';
 import { locale } from '../i18n/locale';

@@ -1,6 +1,7 @@
 // What happens when a sign-in completes or fails, when a session is opened, and at sign-out.
 
-import { clearAccount, hasSession, render, type App } from '../app';
+import { clearAccount, render } from '../app';
+import { hasSession, type App } from '../state';
 import { errorMessage } from '../errors';
 import { calculatePerformanceRange } from '../performance/performance';
 import { restorePerformanceHistory } from '../performance/history-cache';

@@ -1,7 +1,7 @@
 // The editors' view of the application: the live state and the flows their dialogs hand
 // their results to.
 
-import type { App } from '../app';
+import type { App } from '../state';
 import { lookupClassification } from '../quotes/classification';
 import { createTransaction } from '../transactions/create-transaction';
 import type { EditorContext } from '../../views/editors/editor-context';

@@ -2,7 +2,7 @@
 // record id; each opening runs through `runEditor`, so a failure to open (no free cash pair)
 // shows in the error banner.
 
-import type { App } from '../app';
+import type { App } from '../state';
 import type { EditorOpeners } from '../../views/intents';
 import { openBalanceEditor } from '../../views/editors/balance-editor';
 import { addCustomBrokerage } from '../../views/editors/brokerage-editor';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { HoldingFields, BalanceFields } from '../../views/editors/record-forms';
+import type { HoldingFields, BalanceFields } from './record-rules';
 import type { PortfolioPayload } from '../records';
 import { flush } from '../testing/fake-bridge';
 import { holding, session, signedInApp } from '../testing/test-app';

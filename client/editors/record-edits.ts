@@ -2,13 +2,14 @@
 // the record of its id (or add it), refuse duplicates, and save through the editors' save.
 // Every step checks that the session that opened the dialog is still the current one.
 
-import { hasSession, renderWorkspace, type App } from '../app';
+import { renderWorkspace } from '../app';
+import { hasSession, type App } from '../state';
 import { nameCollator } from '../i18n/collate';
 import { locale } from '../i18n/locale';
 import { text } from '../i18n/text';
 import type { CashBalance, Holding } from '../records';
 import { saveEditor } from '../save/save-lane';
-import { isDuplicateBalance, isDuplicateHolding, type BalanceFields, type HoldingFields } from '../../views/editors/record-forms';
+import { isDuplicateBalance, isDuplicateHolding, type BalanceFields, type HoldingFields } from './record-rules';
 
 function failWith(app: App, key: string): never {
   throw new Error(text(key, app.state.language));

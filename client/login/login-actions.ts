@@ -1,7 +1,8 @@
 // The login view's actions: e-mail code request and verification, and Google sign-in.
 // Each redraws through render(), so a sign-in that completed meanwhile shows the workspace.
 
-import { render, type App } from '../app';
+import { render } from '../app';
+import type { App } from '../state';
 import { errorMessage } from '../errors';
 
 export async function sendEmailCode(app: App): Promise<void> {

@@ -1,6 +1,6 @@
 // The login view's intents: field changes go into the state, buttons start the sign-in flows.
 
-import type { App } from '../app';
+import type { App } from '../state';
 import type { LoginIntents } from '../../views/intents';
 import { resendEmailCode, sendEmailCode, startGoogle, verifyEmailCode } from './login-actions';
 

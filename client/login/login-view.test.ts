@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { App } from '../app';
+import type { App } from '../state';
 import { createDomViews } from '../dom-views';
 import { render } from '../app';
 import { flush } from '../testing/fake-bridge';

@@ -1,7 +1,6 @@
 // The performance history kept per user in local storage, so the chart can be drawn at start-up
 // before any download.
 
-import type { App } from '../app';
 import type {
   BenchmarkHistoryPoint,
   PerformanceHistoryCache,
@@ -9,7 +8,7 @@ import type {
   PerformanceHistorySnapshot,
   PerformanceStatus,
 } from '../records';
-import type { AppState } from '../state';
+import type { App, AppState } from '../state';
 
 export const PERFORMANCE_CACHE_PREFIX = 'tarnvelle-performance-history:';
 

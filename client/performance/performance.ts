@@ -1,6 +1,7 @@
 // Computing a range from the cached history and downloading the history anew.
 
-import { hasSession, renderWorkspace, type App } from '../app';
+import { renderWorkspace } from '../app';
+import { hasSession, type App } from '../state';
 import { errorMessage } from '../errors';
 import type {
   PerformanceRange,

@@ -1,6 +1,7 @@
 // A range button of the trend panel: show the range at once, then compute it.
 
-import { renderWorkspace, type App } from '../app';
+import { renderWorkspace } from '../app';
+import type { App } from '../state';
 import type { PerformanceRange } from '../records';
 import { calculatePerformanceRange } from './performance';
 

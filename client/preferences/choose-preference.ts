@@ -1,8 +1,8 @@
 // The top bar's pickers: the chosen language or reporting currency is adopted, remembered for
 // the next start and shown at once by a render.
 
-import { renderWorkspace, type App } from '../app';
-import { PREFERENCE_KEYS } from '../state';
+import { renderWorkspace } from '../app';
+import { PREFERENCE_KEYS, type App } from '../state';
 
 export type PreferencePicker = 'reporting-currency' | 'language';
 

@@ -1,7 +1,7 @@
 // The sector and industry of a ticker from the classification lookup. The answer is a free
 // object: the names may sit at the top level or inside `profile`, `classification` or `data`.
 
-import type { App } from '../app';
+import type { App } from '../state';
 
 export interface Classification {
   sector: string;

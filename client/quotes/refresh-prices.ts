@@ -1,7 +1,8 @@
 // The refresh-prices action of the holdings toolbar: quotes for every holding, a new analysis
 // and a save. One run at a time, and none while a save runs.
 
-import { hasSession, render, type App } from '../app';
+import { render } from '../app';
+import { hasSession, type App } from '../state';
 import { errorMessage, joinFailures } from '../errors';
 import { text } from '../i18n/text';
 import { persist } from '../save/save-lane';

@@ -1,6 +1,6 @@
 // Fresh prices for holding records, written into the records in place.
 
-import { hasSession, type App } from '../app';
+import { hasSession, type App } from '../state';
 import { errorMessage } from '../errors';
 import { text } from '../i18n/text';
 import type { Holding, StockQuote } from '../records';

@@ -1,7 +1,8 @@
 // Deleting a holding or a cash balance from its grid: the row leaves the list at once and comes
 // back when its save fails within the same session.
 
-import { hasSession, render, type App } from '../app';
+import { render } from '../app';
+import { hasSession, type App } from '../state';
 import { errorMessage } from '../errors';
 import type { CashBalance, Holding } from '../records';
 import { saveEditor } from './save-lane';

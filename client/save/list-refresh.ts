@@ -1,11 +1,17 @@
 // The list refresh after a save: analyse the saved holdings at once, then fetch quotes for the
 // edited rows only and, when a price changed, analyse and save once more.
 
-import { hasSession, renderWorkspace, type App } from '../app';
+import { renderWorkspace } from '../app';
+import { hasSession, type App } from '../state';
 import { errorMessage, joinFailures } from '../errors';
 import type { Holding } from '../records';
 import { updateQuotes } from '../quotes/update-quotes';
-import { persist, portfolioData } from './save-lane';
+import { onSaveFinished, persist, portfolioData } from './save-lane';
+
+/** Every finished save of `app` schedules a list refresh from now on. */
+export function refreshListAfterSaves(app: App): void {
+  onSaveFinished(app, (saved) => scheduleListRefresh(app, saved.token, saved.rowIDs));
+}
 
 export function scheduleListRefresh(app: App, token: string, rowIDs: readonly string[] = []): void {
   const { control } = app;

@@ -3,7 +3,8 @@ import { signOut } from '../account/session-flows';
 import type { Holding, Portfolio, PortfolioPayload } from '../records';
 import { flush, type BridgeCall } from '../testing/fake-bridge';
 import { holding, signedInApp, type TestApp } from '../testing/test-app';
-import { persist, portfolioData, retainQuoteFields, saveEditor } from './save-lane';
+import type { App, SaveFinished } from '../state';
+import { onSaveFinished, persist, portfolioData, retainQuoteFields, saveEditor } from './save-lane';
 
 const SESSION_CHANGED = 'Your session changed. Please reopen the editor.';
 
@@ -215,6 +216,37 @@ describe('saveEditor', () => {
     test.bridge.fail('save_portfolio', 'Conflict.');
     await expect(editor).rejects.toBe('Conflict.');
     expect(test.clock.pendingTimers).toBe(0);
+  });
+});
+
+describe('save listeners', () => {
+  it.each([
+    ['a lane that refreshes the list', (app: App) => persist(app), [{ token: 'token-a', rowIDs: [] }]],
+    ['a lane started without a refresh', (app: App) => persist(app, false), []],
+    [
+      'an editor save, after its lane',
+      (app: App) => saveEditor(app, 'token-a', ['h1']),
+      [{ token: 'token-a', rowIDs: [] }, { token: 'token-a', rowIDs: ['h1'] }],
+    ],
+  ])('are told of %s, each listener in the order added', async (_case, save, expected) => {
+    const test = signedInApp([holding('h1', 'AAPL')]);
+    const told: Array<[string, SaveFinished]> = [];
+    onSaveFinished(test.app, (saved) => void told.push(['first', saved]));
+    onSaveFinished(test.app, (saved) => void told.push(['second', saved]));
+    const saving = save(test.app);
+    echoSave(test);
+    await saving;
+    expect(told).toEqual(expected.flatMap((saved) => [['first', saved], ['second', saved]]));
+  });
+
+  it('are not told of a failed save', async () => {
+    const test = signedInApp([holding('h1', 'AAPL')]);
+    const told: SaveFinished[] = [];
+    onSaveFinished(test.app, (saved) => void told.push(saved));
+    const editor = saveEditor(test.app, 'token-a', ['h1']);
+    test.bridge.fail('save_portfolio', 'Conflict.');
+    await expect(editor).rejects.toBe('Conflict.');
+    expect(told).toEqual([]);
   });
 });
 

@@ -1,21 +1,21 @@
 // The save lane: at most one save request per session at a time; saves asked for while one is
-// out fold into a single further pass that sends the state of the moment it starts.
+// out fold into a single further pass that sends the state of the moment it starts. A finished
+// save is told to the save listeners (the list refresh is one); the lane knows none of them.
 
-import { hasSession, render, type App } from '../app';
+import { render } from '../app';
 import { CLIENT_TAG } from '../config';
 import { errorMessage } from '../errors';
 import { text } from '../i18n/text';
 import type { CashBalance, Holding, Portfolio } from '../records';
-import { scheduleListRefresh } from './list-refresh';
+import { hasSession, type App, type SaveFinished, type SaveLane, type SaveListener } from '../state';
 
-export interface SaveLane {
-  readonly token: string;
-  /** Another save was asked for while a request was out. */
-  queued: boolean;
-  /** Each successful pass clears the summary and schedules a list refresh. */
-  readonly refreshList: boolean;
-  /** Ends when the lane has ended; fails with the lane's failure. */
-  promise: Promise<void>;
+/** Adds a listener told after each save that wants the list refreshed, in the order added. */
+export function onSaveFinished(app: App, listener: SaveListener): void {
+  app.control.saveListeners.push(listener);
+}
+
+function saveFinished(app: App, saved: SaveFinished): void {
+  for (const listener of app.control.saveListeners) listener(saved);
 }
 
 interface SavedLists {
@@ -86,7 +86,7 @@ async function drainSaves(app: App, lane: SaveLane): Promise<void> {
       state.portfolio = retainQuoteFields(saved, lists.holdings);
       if (lane.refreshList) {
         state.localSummary = null;
-        scheduleListRefresh(app, lane.token);
+        saveFinished(app, { token: lane.token, rowIDs: [] });
       }
       state.status = text('saved', state.language);
     } while (lane.queued);
@@ -109,7 +109,7 @@ async function drainSaves(app: App, lane: SaveLane): Promise<void> {
 
 /**
  * The save of the editor dialogs and grid deletes: waits for the save of the session the
- * dialog was opened in, then schedules a list refresh with quotes for `rowIDs`.
+ * dialog was opened in, then tells the save listeners, naming `rowIDs` for fresh quotes.
  */
 export async function saveEditor(app: App, token: string, rowIDs: readonly string[] = []): Promise<void> {
   const sessionChanged = () => new Error(text('sessionChanged', app.state.language));
@@ -118,7 +118,7 @@ export async function saveEditor(app: App, token: string, rowIDs: readonly strin
   const lane = app.control.activeSave;
   if (lane && lane.token === token) await lane.promise;
   if (!hasSession(app.state, token)) throw sessionChanged();
-  scheduleListRefresh(app, token, rowIDs);
+  saveFinished(app, { token, rowIDs });
 }
 
 /** Runs an action that opens an editor; a failure to open shows in the error banner. */

@@ -1,9 +1,9 @@
 // An app wired to a scripted bridge, a fixed clock, a memory store and recording views.
 
-import type { App, Views } from '../app';
 import { SignIn } from '../auth/sign-in';
 import type { AuthSession, Holding, Portfolio } from '../records';
-import { createController, createState } from '../state';
+import { refreshListAfterSaves } from '../save/list-refresh';
+import { type App, createController, createState, type Views } from '../state';
 import type { KeyValueStore } from '../storage';
 import { FakeBridge } from './fake-bridge';
 import { FakeClock } from './fake-clock';
@@ -65,6 +65,7 @@ export function createTestApp(options: { store?: Record<string, string>; now?: s
     signIn: new SignIn(bridge, testCrypto, 'http://127.0.0.1:8787'),
     views,
   };
+  refreshListAfterSaves(app);
   return { app, bridge, clock, store, views };
 }
 

@@ -2,7 +2,8 @@
 // transaction is sent; then the transactions and the portfolio are reloaded together, the
 // holdings analysed again and the performance download restarted.
 
-import { hasSession, renderWorkspace, type App } from '../app';
+import { renderWorkspace } from '../app';
+import { hasSession, type App } from '../state';
 import { errorMessage, joinFailures } from '../errors';
 import { text } from '../i18n/text';
 import { loadPerformance } from '../performance/performance';

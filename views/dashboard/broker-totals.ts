@@ -1,9 +1,9 @@
 // Sums per brokerage for the dashboard panels and the balances grid: holdings value and cash
 // by broker key, each entry labelled with the first name met, and their allocation lists.
 
+import { brokerKey } from '../../client/broker-key';
 import { ratio } from '../../client/i18n/format';
 import type { Allocation, CashBalance, Holding, LocalSummary, Portfolio } from '../../client/records';
-import { brokerKey } from '../broker-key';
 
 export interface BrokerEntry {
   label: string;

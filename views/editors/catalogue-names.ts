@@ -1,11 +1,11 @@
 // The names and new records the editors offer: brokerage names from the catalogue and the
 // records, the rate of a currency, and the starting values of a new holding or cash balance.
 
+import { brokerKey } from '../../client/broker-key';
 import { nameCollator } from '../../client/i18n/collate';
 import { locale, type LocaleSettings } from '../../client/i18n/locale';
 import { text } from '../../client/i18n/text';
 import type { BrokerageOption, CashBalance, CurrencyOption, Holding, Portfolio } from '../../client/records';
-import { brokerKey } from '../broker-key';
 import { failure, success, type Outcome } from './outcome';
 
 export interface CatalogueSettings extends LocaleSettings {

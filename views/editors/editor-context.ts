@@ -2,10 +2,10 @@
 // hand their results to. The actions change the portfolio and save it; the dialogs only read
 // and check their fields.
 
+import type { BalanceFields, HoldingFields } from '../../client/editors/record-rules';
 import type { AppState } from '../../client/state';
 import type { TransactionCreateInput } from '../../client/records';
 import type { ClassificationPair } from './classification-lists';
-import type { BalanceFields, HoldingFields } from './record-forms';
 
 export interface EditorActions {
   /** Lays the fields over the holding of their id (or adds it) and saves; fails with a text. */

@@ -1,7 +1,7 @@
 // Captioned form fields of the editor dialogs. Values enter as properties and option texts as
 // text, so a record text never becomes markup.
 
-import { brokerKey } from '../broker-key';
+import { brokerKey } from '../../client/broker-key';
 import { h } from '../dom';
 
 let fieldCount = 0;

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { HoldingFields } from '../../client/editors/record-rules';
 import type { Holding } from '../../client/records';
 import { createState } from '../../client/state';
 import type { AppState } from '../../client/state';
@@ -7,7 +8,6 @@ import { openBalanceEditor } from './balance-editor';
 import type { ClassificationPair } from './classification-lists';
 import type { EditorActions, EditorContext } from './editor-context';
 import { openHoldingEditor } from './holding-editor';
-import type { HoldingFields } from './record-forms';
 
 const flush = async () => {
   for (let i = 0; i < 20; i += 1) await Promise.resolve();

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { text } from '../../client/i18n/text';
 import type { CurrencyOption } from '../../client/records';
 import { numeric, type FieldSource } from './form-values';
-import { balanceFromForm, brokerageNameFromForm, holdingFromForm, isDuplicateBalance, isDuplicateHolding } from './record-forms';
+import { balanceFromForm, brokerageNameFromForm, holdingFromForm } from './record-forms';
 
 const en = (key: string) => text(key, 'en-US');
 const source = (fields: Record<string, string>): FieldSource => (name) => fields[name];
@@ -87,27 +87,6 @@ describe('balanceFromForm', () => {
       ok: true,
       value: { id: 'b', broker: 'Alpha', currency: 'HKD', original_cash: 0, fx_to_usd: 0.128, note: 'n' },
     });
-  });
-});
-
-describe('duplicate rules', () => {
-  const holdings = [{ id: 'a', market: 'US', code: 'AAPL', broker: 'Alpha', sector: '' }];
-  it.each([
-    ['same pair apart from case and blanks', { id: 'b', market: ' us', code: 'aapl ', broker: ' ALPHA ' }, true],
-    ['the holding itself', { id: 'a', market: 'US', code: 'AAPL', broker: 'Alpha' }, false],
-    ['another broker', { id: 'b', market: 'US', code: 'AAPL', broker: 'Beta' }, false],
-    ['another market', { id: 'b', market: 'HK', code: 'AAPL', broker: 'Alpha' }, false],
-  ])('holding: %s', (_name, candidate, duplicate) => {
-    expect(isDuplicateHolding(holdings, candidate)).toBe(duplicate);
-  });
-
-  const balances = [{ id: 'a', broker: 'Alpha', currency: 'USD' }];
-  it.each([
-    ['same broker and currency by key', { id: 'b', broker: 'alpha ', currency: 'usd' }, true],
-    ['the balance itself', { id: 'a', broker: 'Alpha', currency: 'USD' }, false],
-    ['another currency', { id: 'b', broker: 'Alpha', currency: 'HKD' }, false],
-  ])('balance: %s', (_name, candidate, duplicate) => {
-    expect(isDuplicateBalance(balances, candidate)).toBe(duplicate);
   });
 });
 

@@ -1,9 +1,9 @@
-// The rules of the holding and cash balance forms, in the order the editors apply them, and
-// the duplicate rules checked before a record joins the portfolio.
+// The rules of the holding and cash balance forms, in the order the editors apply them. The
+// duplicate rules checked before a record joins the portfolio are in client/editors/record-rules.ts.
 
+import type { BalanceFields, HoldingFields } from '../../client/editors/record-rules';
 import { text } from '../../client/i18n/text';
-import type { CashBalance, CurrencyOption, Holding } from '../../client/records';
-import { brokerKey } from '../broker-key';
+import type { CurrencyOption } from '../../client/records';
 import { currencyRate } from './catalogue-names';
 import { numeric, value, type FieldSource } from './form-values';
 import { failure, success, type Outcome } from './outcome';
@@ -11,30 +11,6 @@ import { failure, success, type Outcome } from './outcome';
 export interface FormContext {
   language: string;
   currencies: readonly CurrencyOption[];
-}
-
-export interface HoldingFields {
-  id: string;
-  broker: string;
-  market: string;
-  code: string;
-  currency: string;
-  sector: string;
-  sub_sector: string;
-  average_price: number;
-  quantity: number;
-  current_price: number;
-  fx_to_usd: number;
-  note: string;
-}
-
-export interface BalanceFields {
-  id: string;
-  broker: string;
-  currency: string;
-  original_cash: number;
-  fx_to_usd: number;
-  note: string;
 }
 
 export function holdingFromForm(
@@ -86,27 +62,6 @@ export function balanceFromForm(source: FieldSource, id: string, note: string, c
     fx_to_usd: currencyRate(context.currencies, currency),
     note,
   });
-}
-
-/** Another holding (other id) with the same market, ticker and broker, each by its key. */
-export function isDuplicateHolding(holdings: readonly Holding[], candidate: Pick<Holding, 'id' | 'market' | 'code' | 'broker'>): boolean {
-  return holdings.some(
-    (other) =>
-      other.id !== candidate.id &&
-      brokerKey(other.market) === brokerKey(candidate.market) &&
-      brokerKey(other.code) === brokerKey(candidate.code) &&
-      brokerKey(other.broker) === brokerKey(candidate.broker),
-  );
-}
-
-/** Another balance (other id) with the same broker and currency, each by its key. */
-export function isDuplicateBalance(balances: readonly CashBalance[], candidate: Pick<CashBalance, 'id' | 'broker' | 'currency'>): boolean {
-  return balances.some(
-    (other) =>
-      other.id !== candidate.id &&
-      brokerKey(other.broker) === brokerKey(candidate.broker) &&
-      brokerKey(other.currency) === brokerKey(candidate.currency),
-  );
 }
 
 /** The brokerage name of the custom brokerage dialog: trimmed, at least two characters. */

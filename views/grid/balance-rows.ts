@@ -1,10 +1,10 @@
 // The balances grid's rows as plain data: each cash balance with its broker's holdings value
 // and cash, the sort values, and which row shows the broker's summary.
 
+import { brokerKey } from '../../client/broker-key';
 import { ratio } from '../../client/i18n/format';
 import type { CashBalance, LocalSummary, Portfolio } from '../../client/records';
 import type { GridSort } from '../../client/state';
-import { brokerKey } from '../broker-key';
 import { brokerTotals, cashValue } from '../dashboard/broker-totals';
 import { sortItems, type SortValue } from './sort';
 

@@ -40,3 +40,6 @@ endfunction()
 
 # Every Windows call takes UTF-16 texts; min/max stay the standard library's.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# The WebView2 SDK, when scripts/deps has restored it (TARNVELLE_WEBVIEW2_FOUND says).
+include(${CMAKE_CURRENT_LIST_DIR}/TarnvelleWebView2.cmake)

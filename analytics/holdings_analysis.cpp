@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "analytics/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace tarnvelle {
 

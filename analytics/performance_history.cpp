@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "analytics/calendar_day.h"
-#include "analytics/same_text.h"
-#include "analytics/unicode_text.h"
+#include "base/same_text.h"
+#include "base/unicode_text.h"
 
 namespace tarnvelle {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analytics/json_reader.h"
-#include "analytics/result.h"
+#include "base/json_reader.h"
+#include "base/result.h"
 
 namespace tarnvelle {
 

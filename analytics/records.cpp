@@ -1,7 +1,7 @@
 #include "analytics/records.h"
 
 #include "analytics/record_views.h"
-#include "analytics/same_text.h"
+#include "base/same_text.h"
 
 #include <utility>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "analytics/json_reader.h"
-#include "analytics/json_writer.h"
-#include "analytics/result.h"
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+#include "base/result.h"
 
 namespace tarnvelle {
 

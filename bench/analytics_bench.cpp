@@ -16,7 +16,7 @@
 #include "analytics/performance_history.h"
 #include "bench/analytics_inputs.h"
 #include "host/app_commands.h"
-#include "host/dispatcher.h"
+#include "bridge/dispatcher.h"
 
 namespace tarnvelle::bench {
 namespace {

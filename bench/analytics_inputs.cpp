@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "analytics/json_writer.h"
+#include "base/json_writer.h"
 #include "analytics/records.h"
 
 namespace tarnvelle::bench {

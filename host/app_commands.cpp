@@ -1,7 +1,7 @@
 #include "host/app_commands.h"
 
-#include "service/service_commands.h"
-#include "service/service_settings.h"
+#include "api_client/service_commands.h"
+#include "api_client/service_settings.h"
 
 namespace tarnvelle {
 

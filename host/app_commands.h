@@ -2,8 +2,8 @@
 // The application's full command table: every subsystem adds its commands here, so the
 // window and `tarnvelle-invoke` answer exactly the same commands.
 
-#include "analytics/result.h"
-#include "host/command_table.h"
+#include "base/result.h"
+#include "bridge/command_table.h"
 
 namespace tarnvelle {
 

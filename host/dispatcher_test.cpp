@@ -1,4 +1,4 @@
-#include "host/dispatcher.h"
+#include "bridge/dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 
 #include "analytics/records.h"
 #include "host/app_commands.h"
-#include "host/dispatcher.h"
+#include "bridge/dispatcher.h"
 #include "host/shell/bridge_message.h"
-#include "service/query_encoding.h"
+#include "api_client/query_encoding.h"
 
 namespace tarnvelle {
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "analytics/json_reader.h"
+#include "base/json_reader.h"
 
 namespace tarnvelle {
 

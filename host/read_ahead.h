@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_table.h"
+#include "bridge/command_table.h"
 
 namespace tarnvelle {
 

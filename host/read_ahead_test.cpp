@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "analytics/json_reader.h"
+#include "base/json_reader.h"
 
 namespace tarnvelle {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/app_commands.h"
-#include "host/dispatcher.h"
-#include "host/executable_path.h"
+#include "bridge/dispatcher.h"
+#include "platform/executable_path.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/windows/process_info.h"
+#include "platform/windows/process_info.h"
 
 namespace {
 

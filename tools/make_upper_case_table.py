@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes analytics/upper_case_table.inc: the full upper-case mapping of every Unicode code
+"""Writes base/upper_case_table.inc: the full upper-case mapping of every Unicode code
 point whose upper case differs from itself, from Python's Unicode database.
 
 Single code point mappings are folded into runs (first, last, stride, delta): every code
 point first, first+stride, ... last maps to itself plus delta. Mappings to several code
 points (e.g. U+00DF to "SS") are listed one by one as UTF-8 texts.
 
-Run from the repository root: tools/make_upper_case_table.py > analytics/upper_case_table.inc
+Run from the repository root: tools/make_upper_case_table.py > base/upper_case_table.inc
 """
 import unicodedata
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/linux/glib_handles.h"
+#include "platform/linux/glib_handles.h"
 #include "host/shell/app_identity.h"
 
 namespace tarnvelle {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/app_commands.h"
-#include "host/executable_path.h"
+#include "platform/executable_path.h"
 #include "host/read_ahead.h"
 #include "host/shell/addresses.h"
 #include "host/shell/app_description.h"
@@ -19,12 +19,12 @@
 #include "host/shell/embedded_interface.h"
 #include "host/shell/startup.h"
 #include "host/linux/external_opener.h"
-#include "host/linux/glib_handles.h"
+#include "platform/linux/glib_handles.h"
 #include "host/linux/large_stack_thread.h"
 #include "host/linux/shell_options.h"
 #include "host/linux/web_view.h"
 #include "host/linux/window_icon.h"
-#include "service/service_settings.h"
+#include "api_client/service_settings.h"
 
 namespace tarnvelle {
 
@@ -114,7 +114,7 @@ int on_command_line(GApplication* application, GApplicationCommandLine* command_
 
 Result<AppDescription> describe_application() {
   TRY_ASSIGN(settings, service_settings_from_environment());
-  return build_app_description(embedded_interface_files(), settings, TARNVELLE_CLIENT_TAG);
+  return build_app_description(embedded_interface_files(), settings.base_url, TARNVELLE_CLIENT_TAG);
 }
 
 // The GTK/WebKitGTK window shell under the portable start-up order.

@@ -2,7 +2,7 @@
 // The desktop application's start: single-instance guard, deep links, opener, command
 // table, the application description and the event loop, in that order.
 
-#include "analytics/result.h"
+#include "base/result.h"
 
 namespace tarnvelle {
 

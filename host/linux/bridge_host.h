@@ -4,9 +4,9 @@
 
 #include <webkit2/webkit2.h>
 
-#include "host/command_table.h"
-#include "host/dispatcher.h"
-#include "host/worker_pool.h"
+#include "bridge/command_table.h"
+#include "bridge/dispatcher.h"
+#include "bridge/worker_pool.h"
 
 namespace tarnvelle {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "analytics/result.h"
+#include "base/result.h"
 
 namespace tarnvelle {
 

@@ -7,7 +7,7 @@
 #include <future>
 #include <string>
 
-#include "analytics/result.h"
+#include "base/result.h"
 
 namespace tarnvelle {
 

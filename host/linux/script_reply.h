@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "analytics/result.h"
-#include "host/linux/glib_handles.h"
+#include "base/result.h"
+#include "platform/linux/glib_handles.h"
 
 namespace tarnvelle {
 

@@ -7,7 +7,7 @@
 #include "host/shell/addresses.h"
 #include "host/shell/app_identity.h"
 #include "host/linux/app_scheme.h"
-#include "host/linux/glib_handles.h"
+#include "platform/linux/glib_handles.h"
 #include "host/linux/page_sandbox.h"
 #include "host/shell/page_scripts.h"
 

@@ -1,6 +1,6 @@
 #include "host/linux/window_icon.h"
 
-#include "host/linux/glib_handles.h"
+#include "platform/linux/glib_handles.h"
 
 namespace tarnvelle {
 

@@ -4,9 +4,8 @@
 #include <span>
 #include <string>
 
-#include "analytics/result.h"
+#include "base/result.h"
 #include "host/shell/interface_assets.h"
-#include "service/service_settings.h"
 
 namespace tarnvelle {
 
@@ -28,7 +27,7 @@ struct AppDescription {
 };
 
 Result<AppDescription> build_app_description(std::span<const EmbeddedFile> files,
-                                             const ServiceSettings& settings,
+                                             std::string api_base_url,
                                              std::string client_tag);
 
 }  // namespace tarnvelle

@@ -52,7 +52,7 @@ TEST(InterfaceAssets, NeedsADocument) {
 }
 
 TEST(AppDescription, DescribesTheWindowAndThePolicyForTheServiceOrigin) {
-  auto description = build_app_description(kFiles, {"http://127.0.0.1:9000", ""}, "desktop-linux");
+  auto description = build_app_description(kFiles, "http://127.0.0.1:9000", "desktop-linux");
   ASSERT_TRUE(description);
   EXPECT_EQ(description->window.label, "main");
   EXPECT_EQ(description->window.title, "Tarnvelle");

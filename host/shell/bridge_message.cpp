@@ -1,6 +1,6 @@
 #include "host/shell/bridge_message.h"
 
-#include "analytics/json_reader.h"
+#include "base/json_reader.h"
 
 namespace tarnvelle {
 

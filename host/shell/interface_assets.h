@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "analytics/result.h"
+#include "base/result.h"
 #include "host/shell/embedded_interface.h"
 
 namespace tarnvelle {

@@ -1,6 +1,6 @@
 #include "host/shell/page_scripts.h"
 
-#include "analytics/json_writer.h"
+#include "base/json_writer.h"
 
 namespace tarnvelle {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "analytics/result.h"
+#include "base/result.h"
 #include "host/shell/app_description.h"
 
 namespace tarnvelle {

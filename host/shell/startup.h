@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "analytics/result.h"
-#include "host/command_table.h"
+#include "base/result.h"
+#include "bridge/command_table.h"
 #include "host/shell/app_description.h"
 #include "host/shell/platform_shell.h"
 

@@ -39,8 +39,7 @@ class ScriptedPlatform final : public PlatformShell {
 
 Result<AppDescription> sample_description() {
   static const EmbeddedFile files[] = {{"/index.html", "text/html", "<!doctype html>"}};
-  TRY_ASSIGN(settings, validate_service_settings("https://api.example.test", ""));
-  return build_app_description(files, settings, "desktop-linux");
+  return build_app_description(files, "https://api.example.test", "desktop-linux");
 }
 
 StartupParts parts_recording(std::vector<std::string>& steps) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/windows/wide_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace tarnvelle::win32 {
 

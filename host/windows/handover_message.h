@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analytics/result.h"
+#include "base/result.h"
 
 namespace tarnvelle::win32 {
 

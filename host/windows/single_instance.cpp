@@ -1,7 +1,7 @@
 #include "host/windows/single_instance.h"
 
-#include "host/windows/wide_text.h"
-#include "host/windows/win32_error.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/win32_error.h"
 
 namespace tarnvelle::win32 {
 

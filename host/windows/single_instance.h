@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "analytics/result.h"
+#include "base/result.h"
 #include "host/windows/handover_message.h"
-#include "host/windows/win32_handles.h"
+#include "platform/windows/win32_handles.h"
 
 namespace tarnvelle::win32 {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/windows/process_info.h"
+#include "platform/windows/process_info.h"
 #include "host/windows/second_start.h"
-#include "host/windows/wide_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace tarnvelle::win32 {
 namespace {

@@ -4,9 +4,9 @@
 #include <shellapi.h>
 
 #include "host/shell/addresses.h"
-#include "host/windows/wide_text.h"
-#include "host/windows/win32_error.h"
-#include "host/windows/win32_handles.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/win32_error.h"
+#include "platform/windows/win32_handles.h"
 
 namespace tarnvelle::win32 {
 

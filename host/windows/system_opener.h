@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "analytics/result.h"
+#include "base/result.h"
 
 namespace tarnvelle::win32 {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/windows/process_info.h"
+#include "platform/windows/process_info.h"
 #include "host/windows/single_instance.h"
 
 namespace {

@@ -1,0 +1,48 @@
+#pragma once
+// Command-line settings of tarnvelle-server.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "reference_server/limits.h"
+
+namespace tarnvelle::server {
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 8787;
+  std::string db_path;      // default: $XDG_DATA_HOME/tarnvelle/server.db
+  std::string cert_file;
+  std::string key_file;
+  std::string market_data;  // CSV folder; empty for the demo source
+  bool seed_demo = false;
+  std::string outbox_path;  // default: beside the database
+  std::string smtp_url;
+  std::string smtp_from;
+  std::string clock_file;
+  std::size_t max_body_bytes = 16 * 1024 * 1024;
+  std::size_t threads = 8;
+  // Where browsers reach the service (links, the provider's return); default: the listening URL.
+  std::string public_url;
+  // The OpenID Connect provider of the browser sign-in; the secret only from the environment.
+  std::string oidc_issuer;
+  std::string oidc_client_id;
+  std::string oidc_client_secret;
+  Limits limits;
+  std::size_t max_connections = 1000;
+  std::size_t max_connections_per_client = 256;
+  unsigned idle_timeout_seconds = 30;
+  bool help = false;
+};
+
+// Reads the arguments (without the program name) and, for the sign-in provider, the
+// environment (TARNVELLE_OIDC_ISSUER, TARNVELLE_OIDC_CLIENT_ID, TARNVELLE_OIDC_CLIENT_SECRET).
+// Unknown flags and bad values fail.
+Result<Options> parse_options(const std::vector<std::string>& args);
+std::string usage();
+// Default database location from XDG_DATA_HOME or HOME.
+std::string default_db_path();
+
+}  // namespace tarnvelle::server

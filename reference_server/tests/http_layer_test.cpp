@@ -1,0 +1,264 @@
+// The HTTP layer under hostile or careless clients: framing that could smuggle a second
+// request, pipelining, unknown methods, Range, oversized and chunked bodies, slow and idle
+// connections, and the limits that bound them.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "reference_server/framing.h"
+#include "reference_server/tests/raw_client.h"
+#include "reference_server/tests/test_server.h"
+
+namespace tarnvelle::server::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+const char* const kHealth = "GET /v1/health HTTP/1.1\r\nHost: t\r\n\r\n";
+
+std::string chunk(std::size_t size, char fill = 'a') {
+  char head[32];
+  std::snprintf(head, sizeof head, "%zx\r\n", size);
+  return head + std::string(size, fill) + "\r\n";
+}
+
+TEST(Framing, OnlyOneUnambiguousBodyLengthPasses) {
+  struct Case {
+    const char* name;
+    HeaderList headers;
+    bool sound;
+  };
+  const std::vector<Case> cases = {
+      {"plain length", {{"Content-Length", "12"}}, true},
+      {"chunked", {{"Transfer-Encoding", "Chunked"}}, true},
+      {"no body", {{"Host", "x"}}, true},
+      {"two lengths", {{"Content-Length", "2"}, {"content-length", "3"}}, false},
+      {"two equal lengths", {{"Content-Length", "2"}, {"Content-Length", "2"}}, false},
+      {"signed length", {{"Content-Length", "+2"}}, false},
+      {"length with a space", {{"Content-Length", "2 3"}}, false},
+      {"length and chunked", {{"Content-Length", "5"}, {"Transfer-Encoding", "chunked"}}, false},
+      {"space before the colon", {{"Transfer-Encoding ", "chunked"}}, false},
+      {"other coding", {{"Transfer-Encoding", "gzip, chunked"}}, false},
+      {"two codings", {{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!framing_fault("HTTP/1.1", c.headers).has_value(), c.sound) << c.name;
+  }
+  EXPECT_TRUE(framing_fault("HTTP/1.0", {{"Transfer-Encoding", "chunked"}}).has_value());
+}
+
+TEST(HttpLayer, AmbiguousFramingIsRefusedAndNothingIsSmuggled) {
+  TestServer server;
+  const int port = port_of(server.base_url());
+  // Each body hides a second request that a server reading the other length would answer.
+  const std::string smuggled = "GET /v1/health HTTP/1.1\r\nHost: t\r\n\r\n";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"two lengths", "Content-Length: 2\r\nContent-Length: " + std::to_string(2 + smuggled.size()) +
+                          "\r\n\r\n{}" + smuggled},
+      {"length and chunked", "Content-Length: " + std::to_string(5 + smuggled.size()) +
+                                 "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled},
+      {"space before the colon", "Transfer-Encoding : chunked\r\n\r\n0\r\n\r\n" + smuggled},
+      {"signed length", "Content-Length: +2\r\n\r\n{}" + smuggled},
+  };
+  for (const auto& [name, rest] : cases) {
+    RawClient raw(port);
+    ASSERT_TRUE(raw.send("POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\n" + rest)) << name;
+    const std::string replies = raw.read();
+    // One refusal (the library words its own for a signed length), nothing else answered.
+    const std::vector<int> codes = statuses(replies);
+    ASSERT_FALSE(codes.empty()) << name;
+    for (int code : codes) EXPECT_EQ(code, 400) << name << "\n" << replies;
+  }
+}
+
+TEST(HttpLayer, PipelinedRequestsAreAllAnswered) {
+  TestServer server;
+  RawClient raw(port_of(server.base_url()));
+  ASSERT_TRUE(raw.send(std::string(kHealth) + kHealth +
+                       "GET /v1/health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+  const std::string replies = raw.read();
+  EXPECT_EQ(count_replies(replies), 3) << replies;
+}
+
+TEST(HttpLayer, UnknownMethodsWithBodiesGetA405) {
+  TestServer server;
+  RawClient raw(port_of(server.base_url()));
+  ASSERT_TRUE(raw.send("PATCH /v1/portfolio HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}"));
+  const std::string reply = raw.read();
+  EXPECT_EQ(first_status(reply), 405) << reply;
+  EXPECT_NE(reply.find("Allow: GET, PUT"), std::string::npos) << reply;
+  EXPECT_NE(reply.find(R"({"error":"This method is not allowed here."})"), std::string::npos) << reply;
+}
+
+TEST(HttpLayer, ApiRepliesIgnoreRange) {
+  TestServer server;
+  auto http = server.client();
+  auto auth = bearer(server.sign_in("range@example.com"));
+  auto whole = http.Get("/v1/portfolio", auth);
+  ASSERT_EQ(whole->status, 200);
+  std::string ranges = "bytes=0-";
+  for (int i = 0; i < 500; ++i) ranges += ",0-";
+  auth.emplace("Range", ranges);
+  auto ranged = http.Get("/v1/portfolio", auth);
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(ranged->status, 200);
+  EXPECT_EQ(ranged->body, whole->body);
+  EXPECT_FALSE(ranged->has_header("Content-Range"));
+}
+
+TEST(HttpLayer, OversizedBodiesAreRefusedBeforeTheyAreStored) {
+  TestServer server(64 * 1024);
+  const int port = port_of(server.base_url());
+  const std::string token = server.sign_in("big@example.com");
+
+  // A declared length past the limit is refused from the head alone; the body is never sent.
+  {
+    RawClient raw(port);
+    ASSERT_TRUE(raw.send("POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\nContent-Length: 16777216\r\n\r\n"));
+    EXPECT_EQ(first_status(raw.read()), 413);
+  }
+  // Endpoints without sign-in take a few KiB only, whatever --max-body says.
+  {
+    RawClient raw(port);
+    ASSERT_TRUE(raw.send("POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\nContent-Length: 20000\r\n\r\n"));
+    EXPECT_EQ(first_status(raw.read()), 413);
+  }
+  // Without a valid token the body of a signed-in endpoint is not read either.
+  {
+    RawClient raw(port);
+    ASSERT_TRUE(raw.send("PUT /v1/portfolio HTTP/1.1\r\nHost: t\r\nContent-Length: 60000\r\n\r\n"));
+    EXPECT_EQ(first_status(raw.read()), 401);
+  }
+  // Chunked bodies are counted as they arrive: the sign-in endpoint refuses 4 MiB, and a
+  // save past --max-body is refused and stores nothing.
+  {
+    RawClient raw(port);
+    std::string request = "POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 64; ++i) request += chunk(65536);
+    ASSERT_TRUE(raw.send(request + "0\r\n\r\n"));
+    const std::string reply = raw.read();
+    EXPECT_EQ(first_status(reply), 413) << reply.substr(0, 300);
+    EXPECT_NE(reply.find(R"({"error":"The request is too large."})"), std::string::npos);
+  }
+  auto http = server.client();
+  const std::string kept =
+      R"({"holdings":[{"id":"h1","market":"US","sector":"Information Technology","code":"AAPL",)"
+      R"("broker":"B","average_price":8,"quantity":1,"current_price":10}],"cash_balances":[],)"
+      R"("snapshot_source":"desktop-linux"})";
+  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), kept, "application/json")->status, 200);
+  {
+    RawClient raw(port);
+    const std::string body = R"({"holdings":[],"cash_balances":[],"snapshot_source":")" +
+                             std::string(100000, 'x') + "\"}";
+    std::string request = "PUT /v1/portfolio HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + token +
+                          "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 4096) {
+      const std::string piece = body.substr(at, 4096);
+      char head[16];
+      std::snprintf(head, sizeof head, "%zx\r\n", piece.size());
+      request += head + piece + "\r\n";
+    }
+    ASSERT_TRUE(raw.send(request + "0\r\n\r\n"));
+    EXPECT_EQ(first_status(raw.read()), 413);
+  }
+  auto read = http.Get("/v1/portfolio", bearer(token));
+  ASSERT_EQ(read->status, 200);
+  simdjson::dom::parser parser;
+  EXPECT_EQ(parse(parser, read->body)["holdings"].get_array().size(), 1u);
+}
+
+TEST(HttpLayer, SlowAndIdleClientsDoNotHoldUpOthers) {
+  TestServer server;  // eight request threads
+  const int port = port_of(server.base_url());
+  // Twice as many clients as threads: bodies that trickle in, and idle kept-alive sockets.
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 16; ++i) {
+    auto slow = std::make_unique<RawClient>(port);
+    ASSERT_TRUE(slow->send("POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\nContent-Length: 1000\r\n\r\n{"));
+    held.push_back(std::move(slow));
+    auto idle = std::make_unique<RawClient>(port);
+    ASSERT_TRUE(idle->send(kHealth));
+    EXPECT_EQ(first_status(idle->read_reply()), 200);
+    held.push_back(std::move(idle));
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 16; i += 2) ASSERT_TRUE(held[i]->send(" "));
+    auto http = server.client();
+    http.set_read_timeout(5, 0);
+    auto health = http.Get("/v1/health");
+    ASSERT_TRUE(health) << "round " << round;
+    EXPECT_EQ(health->status, 200);
+  }
+}
+
+// A second face on the same service, with small limits to reach.
+class Limited : public ::testing::Test {
+ protected:
+  void start(HttpSettings settings) {
+    settings.port = 0;
+    http_ = std::make_unique<HttpServer>(server_.api(), settings);
+    auto started = http_->start_background();
+    ASSERT_TRUE(started) << started.error();
+    port_ = http_->port();
+  }
+  TestServer server_;
+  std::unique_ptr<HttpServer> http_;
+  int port_ = 0;
+};
+
+TEST_F(Limited, ABodyTricklingPastTheDeadlineIsCut) {
+  HttpSettings settings;
+  settings.body_deadline_seconds = 1;
+  start(settings);
+  RawClient slow(port_);
+  ASSERT_TRUE(slow.send("POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n{"));
+  bool cut = false;
+  for (int i = 0; i < 40 && !cut; ++i) {
+    std::this_thread::sleep_for(milliseconds(100));
+    cut = !slow.send(" ") || slow.closed_within(milliseconds(1));
+  }
+  EXPECT_TRUE(cut);
+}
+
+TEST_F(Limited, IdleConnectionsAreClosed) {
+  HttpSettings settings;
+  settings.idle_timeout_seconds = 1;
+  start(settings);
+  RawClient idle(port_);
+  ASSERT_TRUE(idle.send(kHealth));
+  EXPECT_EQ(first_status(idle.read_reply()), 200);
+  EXPECT_TRUE(idle.closed_within(milliseconds(5000)));
+}
+
+TEST_F(Limited, BodiesPastTheSharedMemoryBudgetAreAskedToWait) {
+  HttpSettings settings;
+  settings.max_body_bytes = 1024 * 1024;
+  settings.max_body_memory_bytes = 100 * 1024;
+  start(settings);
+  const std::string token = server_.sign_in("budget@example.com");
+  RawClient raw(port_);
+  ASSERT_TRUE(raw.send("PUT /v1/portfolio HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + token +
+                       "\r\nContent-Length: 200000\r\n\r\n"));
+  const std::string reply = raw.read();
+  EXPECT_EQ(first_status(reply), 503) << reply;
+  EXPECT_NE(reply.find("Retry-After: 1"), std::string::npos) << reply;
+}
+
+TEST_F(Limited, OneAddressGetsItsShareOfConnections) {
+  HttpSettings settings;
+  settings.max_connections_per_client = 4;
+  start(settings);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<RawClient>(port_));
+    ASSERT_TRUE(held.back()->send(kHealth));
+    EXPECT_EQ(first_status(held.back()->read_reply()), 200);
+  }
+  RawClient fifth(port_);
+  fifth.send(kHealth);
+  EXPECT_TRUE(fifth.closed_within(milliseconds(3000)));
+}
+
+}  // namespace
+}  // namespace tarnvelle::server::testing

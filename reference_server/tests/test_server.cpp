@@ -1,0 +1,120 @@
+#include "reference_server/tests/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "reference_server/crypto.h"
+
+namespace tarnvelle::server::testing {
+
+Result<void> RecordingMailer::send(const MailMessage& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  messages_.push_back(message);
+  return {};
+}
+
+std::vector<MailMessage> RecordingMailer::messages() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return messages_;
+}
+
+namespace {
+std::string last_match(const std::vector<MailMessage>& messages, const std::string& to,
+                       const std::regex& pattern) {
+  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    std::smatch match;
+    if (it->to == to && std::regex_search(it->body, match, pattern)) return match[1];
+  }
+  return {};
+}
+}  // namespace
+
+std::string RecordingMailer::last_code(const std::string& to) const {
+  return last_match(messages(), to, std::regex("code is ([0-9]{4})"));
+}
+
+std::string RecordingMailer::last_link_code(const std::string& to) const {
+  return last_match(messages(), to, std::regex("tarnvelle://oauth/callback\\?code=([A-Za-z0-9_-]+)"));
+}
+
+TestServer::TestServer(std::size_t max_body) : max_body_(max_body) {
+  dir_ = std::filesystem::temp_directory_path() / ("tarnvelle-server-test-" + random_uuid());
+  std::filesystem::create_directories(dir_);
+  market_ = make_demo_market_data();
+  start();
+}
+
+TestServer::~TestServer() {
+  http_.reset();
+  api_.reset();
+  db_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void TestServer::start() {
+  auto db = Database::open((dir_ / "server.db").string());
+  if (!db) throw std::runtime_error(db.error());
+  db_ = std::move(*db);
+  api_ = std::make_unique<Api>(*db_, *market_, clock_, mailer_);
+  HttpSettings settings;
+  settings.port = 0;
+  settings.max_body_bytes = max_body_;
+  settings.threads = 8;
+  http_ = std::make_unique<HttpServer>(*api_, settings);
+  auto started = http_->start_background();
+  if (!started) throw std::runtime_error(started.error());
+  api_->set_public_url(http_->base_url());
+}
+
+void TestServer::restart() {
+  http_.reset();
+  api_.reset();
+  db_.reset();
+  start();
+}
+
+httplib::Client TestServer::client() const {
+  httplib::Client client(base_url());
+  client.set_connection_timeout(5, 0);
+  client.set_read_timeout(20, 0);
+  return client;
+}
+
+std::string TestServer::sign_in(const std::string& email) {
+  auto http = client();
+  const std::string start = std::string(R"({"email":")") + email + R"(","code_challenge":")" +
+                            kChallenge + R"("})";
+  auto started = http.Post("/v1/auth/email/start", start, "application/json");
+  if (!started || started->status != 200) return {};
+  const std::string verify = std::string(R"({"email":")") + email + R"(","code":")" +
+                             mailer_.last_code(email) + R"(","code_verifier":")" + kVerifier + R"("})";
+  auto verified = http.Post("/v1/auth/email/code", verify, "application/json");
+  if (!verified || verified->status != 200) return {};
+  simdjson::dom::parser parser;
+  return std::string(parse(parser, verified->body)["access_token"].get_string().value());
+}
+
+httplib::Headers bearer(const std::string& token) {
+  return {{"Authorization", "Bearer " + token}};
+}
+
+simdjson::dom::element parse(simdjson::dom::parser& parser, const std::string& body) {
+  simdjson::dom::element element;
+  auto error = parser.parse(body).get(element);
+  EXPECT_FALSE(error) << body;
+  return element;
+}
+
+std::string error_of(const httplib::Result& result) {
+  if (!result) return "<no reply>";
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(result->body).get(root)) return "<not json: " + result->body + ">";
+  std::string_view text;
+  if (root["error"].get_string().get(text)) return "<no error member>";
+  return std::string(text);
+}
+
+}  // namespace tarnvelle::server::testing

@@ -1,0 +1,71 @@
+#pragma once
+// A whole service on a free loopback port, in this process, with a clock the test moves,
+// the demo market data and a mailer that keeps messages for the test to read.
+
+#include <httplib.h>
+#include <simdjson.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "reference_server/api.h"
+#include "reference_server/http_server.h"
+
+namespace tarnvelle::server::testing {
+
+class RecordingMailer : public Mailer {
+ public:
+  Result<void> send(const MailMessage& message) override;
+  std::vector<MailMessage> messages() const;
+  // The four-digit code and the link code of the newest message to `to`.
+  std::string last_code(const std::string& to) const;
+  std::string last_link_code(const std::string& to) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<MailMessage> messages_;
+};
+
+// 2024-06-03 (a Monday) 12:00 UTC.
+inline constexpr std::int64_t kStartTime = 1717416000;
+inline constexpr const char* kVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+inline constexpr const char* kChallenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
+
+class TestServer {
+ public:
+  explicit TestServer(std::size_t max_body = 1024 * 1024);
+  ~TestServer();
+
+  // Stops the server and opens the same database again (a restart).
+  void restart();
+  httplib::Client client() const;
+  ManualClock& clock() { return clock_; }
+  RecordingMailer& mailer() { return mailer_; }
+  std::string base_url() const { return http_->base_url(); }
+  Api& api() { return *api_; }
+
+  // Signs a user in through the e-mail code and gives the access token.
+  std::string sign_in(const std::string& email);
+
+ private:
+  void start();
+
+  std::filesystem::path dir_;
+  std::size_t max_body_;
+  ManualClock clock_{kStartTime};
+  RecordingMailer mailer_;
+  std::unique_ptr<MarketData> market_;
+  std::unique_ptr<Database> db_;
+  std::unique_ptr<Api> api_;
+  std::unique_ptr<HttpServer> http_;
+};
+
+httplib::Headers bearer(const std::string& token);
+// Parses a reply body; the document lives in the given parser.
+simdjson::dom::element parse(simdjson::dom::parser& parser, const std::string& body);
+std::string error_of(const httplib::Result& result);
+
+}  // namespace tarnvelle::server::testing

@@ -3,23 +3,25 @@
 // so an action reaches the record its row shows even when the list changed under the grid.
 
 import type { ActiveTab, HoldingViewMode, PerformanceRange } from '../client/records';
-import type { AppState, Controller } from '../client/state';
+import type { AppState, GridSort } from '../client/state';
 
-/** The grid settings that live for the process: sorts, column widths and running deletions. */
-export type GridSettings = Pick<
-  Controller,
-  | 'holdingsSort'
-  | 'balancesSort'
-  | 'holdingWidths'
-  | 'combinedHoldingWidths'
-  | 'balanceWidths'
-  | 'deletingHoldingIds'
-  | 'deletingBalanceIds'
->;
+/**
+ * The grid settings that live for the process: sorts, column widths and running deletions.
+ * Views read them; the sort and width intents change them.
+ */
+export interface GridSettings {
+  readonly holdingsSort: Readonly<GridSort> | null;
+  readonly balancesSort: Readonly<GridSort> | null;
+  readonly holdingWidths: readonly number[];
+  readonly combinedHoldingWidths: readonly number[];
+  readonly balanceWidths: readonly number[];
+  readonly deletingHoldingIds: ReadonlySet<string>;
+  readonly deletingBalanceIds: ReadonlySet<string>;
+}
 
 /** Everything a workspace render reads. */
 export interface WorkspaceModel {
-  readonly state: AppState;
+  readonly state: Readonly<AppState>;
   readonly grid: GridSettings;
 }
 
@@ -28,6 +30,9 @@ export type WidthsKey =
   | 'tarnvelle-holding-widths'
   | 'tarnvelle-combined-holding-widths'
   | 'tarnvelle-balance-widths';
+
+/** The grids with a sort of their own; the combined view shares the holdings sort. */
+export type SortedGrid = 'holdings' | 'balances';
 
 export interface EditorOpeners {
   addHolding(): void;
@@ -54,7 +59,18 @@ export interface WorkspaceIntents extends EditorOpeners {
   refreshPrices(): void;
   /** Stores the mode, clears a broker sort for the combined view and rebuilds the grid. */
   setHoldingViewMode(mode: HoldingViewMode): void;
-  storeColumnWidths(key: WidthsKey, widths: readonly number[]): void;
+  /**
+   * Sorts the grid by the column, ascending, or flips the direction when it is sorted by that
+   * column already. The view rebuilds the grid itself.
+   */
+  sortBy(grid: SortedGrid, column: string): void;
+  /**
+   * Sets the width of one column of the width list of `key` (changed in place, so a grid
+   * drawn from it lays its columns out anew on its next sync); nothing is stored yet.
+   */
+  resizeColumn(key: WidthsKey, column: number, width: number): void;
+  /** Keeps the width list of `key` in local storage, after a finished drag or a reset. */
+  storeColumnWidths(key: WidthsKey): void;
   selectRange(range: PerformanceRange): void;
 }
 

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { Holding, Portfolio } from '../client/records';
 import { createController, createState } from '../client/state';
 import type { WorkspaceIntents } from './intents';
@@ -9,7 +9,7 @@ function intents(): WorkspaceIntents {
   const names = [
     'addHolding', 'editHolding', 'addBalance', 'editBalance', 'addCustomBrokerage', 'addTransaction', 'selectTab',
     'toggleStatistics', 'dismissError', 'signOut', 'chooseReportingCurrency', 'chooseLanguage', 'deleteHolding',
-    'deleteBalance', 'refreshPrices', 'setHoldingViewMode', 'storeColumnWidths', 'selectRange',
+    'deleteBalance', 'refreshPrices', 'setHoldingViewMode', 'sortBy', 'resizeColumn', 'storeColumnWidths', 'selectRange',
   ];
   return Object.fromEntries(names.map((name) => [name, vi.fn()])) as unknown as WorkspaceIntents;
 }
@@ -75,5 +75,28 @@ describe('the workspace view', () => {
     expect(on.selectTab).toHaveBeenCalledWith('balances');
     expect(on.addHolding).toHaveBeenCalledTimes(1);
     expect(on.toggleStatistics).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['holdings', 'code'],
+    ['balances', 'currency'],
+  ] as const)('asks to sort the %s grid by a clicked header and keeps the focus on it', (tab, key) => {
+    // jsdom has no CSS.escape; these keys need no escaping.
+    vi.stubGlobal('CSS', { escape: (value: string) => value });
+    onTestFinished(() => void vi.unstubAllGlobals());
+    const root = document.createElement('div');
+    document.body.replaceChildren(root);
+    const on = intents();
+    const portfolio = {
+      holdings: [{ id: 'h1', market: 'US', sector: 'Tech', code: 'AAPL', broker: 'Alpha', currency: 'USD' }],
+      cash_balances: [{ id: 'c1', broker: 'Alpha', currency: 'USD', original_cash: 1 }],
+    } as Portfolio;
+    const current = model(portfolio, tab);
+    createWorkspaceView(root).render(current, on);
+    root.querySelector<HTMLElement>(`.data-grid [data-sort-key="${key}"]`)!.click();
+    expect(on.sortBy).toHaveBeenCalledWith(tab, key);
+    expect(current.grid.holdingsSort).toBeNull();
+    expect(current.grid.balancesSort).toBeNull();
+    expect((document.activeElement as HTMLElement | null)?.dataset.sortKey).toBe(key);
   });
 });

@@ -123,13 +123,8 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
   };
 
   const sortGrid = (key: string) => {
-    if (!model) return;
-    const { state, grid: settings } = model;
-    const balances = state.activeTab === 'balances';
-    const current = balances ? settings.balancesSort : settings.holdingsSort;
-    const next = current && current.column === key ? { column: key, descending: !current.descending } : { column: key, descending: false };
-    if (balances) settings.balancesSort = next;
-    else settings.holdingsSort = next;
+    if (!model || !on) return;
+    on.sortBy(model.state.activeTab === 'balances' ? 'balances' : 'holdings', key);
     const carry = offsets();
     renderDataGrid({ ...carry, top: 0 });
     const kind = gridKind(model);

@@ -19,6 +19,12 @@ export function editorContext(app: App): EditorContext {
       createTransaction: (token, payload) => createTransaction(app, token, payload),
       classify: (ticker, market) => lookupClassification(app, ticker, market),
       newId: () => crypto.randomUUID(),
+      listedRecordId: (list, index) => {
+        const record = app.state.portfolio?.[list][index];
+        if (!record) return null;
+        if (typeof record.id !== 'string' || record.id === '') record.id = crypto.randomUUID();
+        return record.id;
+      },
       now: () => app.clock.now(),
     },
   };

@@ -15,9 +15,12 @@ export function openBalanceEditor(context: EditorContext, index?: number): void 
   const { state, actions } = context;
   const token = currentToken(state);
   if (!state.portfolio || token === null) return;
-  const record = editedRecord(state.portfolio.cash_balances, index, () => orThrow(emptyBalance(state)), actions.newId);
-  if (!record) return;
-  const id = record.id;
+  const edited = editedRecord(state.portfolio.cash_balances, index, () => orThrow(emptyBalance(state)), {
+    newId: actions.newId,
+    listedId: (listed) => actions.listedRecordId('cash_balances', listed),
+  });
+  if (!edited) return;
+  const { record, id } = edited;
   const language = state.language;
   const say = (key: string) => text(key, language);
   const sessionChanged = () => new Error(say('sessionChanged'));

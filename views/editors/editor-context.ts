@@ -17,7 +17,13 @@ export interface EditorActions {
   createTransaction(token: string, payload: TransactionCreateInput): Promise<void>;
   /** The classification service's answer for a ticker; null when the lookup failed. */
   classify(ticker: string, market: string): Promise<ClassificationPair | null>;
+  /** A fresh id for a new record. */
   newId(): string;
+  /**
+   * The id of the listed record at `index` of `list`; one listed without an id is given one at
+   * once, so its save and delete match it. Null when the index is gone.
+   */
+  listedRecordId(list: 'holdings' | 'cash_balances', index: number): string | null;
   now(): Date;
 }
 
@@ -38,17 +44,17 @@ export function sessionIs(state: Readonly<AppState>, token: string): boolean {
 }
 
 /**
- * The record an editor opens: a new one without an index, else the listed one (null when the
- * index is gone). A listed record without an id gets one at once, so its save and delete match it.
+ * The record an editor opens and its id: a new one with a fresh id without an index, else the
+ * listed one with the id `listedId` gives it (null when the index is gone).
  */
-export function editedRecord<T extends { id?: string | null }>(
+export function editedRecord<T>(
   list: readonly T[],
   index: number | undefined,
   makeEmpty: () => T,
-  newId: () => string,
-): (T & { id: string }) | null {
-  const record = index === undefined ? makeEmpty() : list[index];
-  if (!record) return null;
-  if (typeof record.id !== 'string' || record.id === '') record.id = newId();
-  return record as T & { id: string };
+  ids: { newId(): string; listedId(index: number): string | null },
+): { record: T; id: string } | null {
+  if (index === undefined) return { record: makeEmpty(), id: ids.newId() };
+  const record = list[index];
+  const id = record === undefined ? null : ids.listedId(index);
+  return record === undefined || id === null ? null : { record, id };
 }

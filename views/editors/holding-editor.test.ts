@@ -25,11 +25,13 @@ function stateWith(holdings: Holding[]): AppState {
 
 interface Recorder {
   saved: HoldingFields[];
+  /** The listed records the editor asked the id of. */
+  listed: Array<[string, number]>;
   lookups: Array<{ ticker: string; market: string; answer: (pair: ClassificationPair | null) => void }>;
 }
 
 function contextFor(state: AppState): { context: EditorContext; record: Recorder } {
-  const record: Recorder = { saved: [], lookups: [] };
+  const record: Recorder = { saved: [], listed: [], lookups: [] };
   const actions: EditorActions = {
     saveHolding: async (_token, fields) => void record.saved.push(fields),
     deleteHolding: async () => undefined,
@@ -39,6 +41,10 @@ function contextFor(state: AppState): { context: EditorContext; record: Recorder
     createTransaction: async () => undefined,
     classify: (ticker, market) => new Promise((resolve) => record.lookups.push({ ticker, market, answer: resolve })),
     newId: () => 'fresh-id',
+    listedRecordId: (list, index) => {
+      record.listed.push([list, index]);
+      return state.portfolio?.[list][index]?.id ?? 'listed-id';
+    },
     now: () => new Date(2025, 2, 5, 10, 0),
   };
   return { context: { state, actions }, record };
@@ -128,11 +134,12 @@ describe('holding editor', () => {
     expect(control<HTMLSelectElement>('sub_sector').value).toBe('Coal');
   });
 
-  it('gives an existing holding without an id one at once and offers delete', () => {
+  it('asks at once for the id of an existing holding without one and offers delete', () => {
     const holding: Holding = { market: 'XX', code: 'AAPL', broker: 'alpha', sector: 'Tech', sub_sector: 'Phones', quantity: 1 };
     const { context, record } = contextFor(stateWith([holding]));
     openHoldingEditor(context, 0);
-    expect(holding.id).toBe('fresh-id');
+    expect(record.listed).toEqual([['holdings', 0]]);
+    expect(holding.id).toBeUndefined();
     expect(control<HTMLSelectElement>('market').value).toBe('US');
     expect(control<HTMLSelectElement>('broker').value).toBe('Alpha');
     expect(document.querySelector('.dialog-delete')).not.toBeNull();

@@ -16,9 +16,12 @@ export function openHoldingEditor(context: EditorContext, index?: number): void 
   const { state, actions } = context;
   const token = currentToken(state);
   if (!state.portfolio || token === null) return;
-  const record = editedRecord(state.portfolio.holdings, index, () => emptyHolding(state), actions.newId);
-  if (!record) return;
-  const id = record.id;
+  const edited = editedRecord(state.portfolio.holdings, index, () => emptyHolding(state), {
+    newId: actions.newId,
+    listedId: (listed) => actions.listedRecordId('holdings', listed),
+  });
+  if (!edited) return;
+  const { record, id } = edited;
   const language = state.language;
   const say = (key: string) => text(key, language);
   const sessionChanged = () => new Error(say('sessionChanged'));

@@ -55,7 +55,7 @@ function balancesFooter(model: WorkspaceModel): HTMLElement {
   );
 }
 
-export function renderBalancesGrid(model: WorkspaceModel, on: Pick<WorkspaceIntents, 'storeColumnWidths'>): BuiltGrid | null {
+export function renderBalancesGrid(model: WorkspaceModel, on: Pick<WorkspaceIntents, 'resizeColumn' | 'storeColumnWidths'>): BuiltGrid | null {
   const { state, grid } = model;
   if (!state.portfolio) return null;
   const items = balanceRows(state.portfolio, state.localSummary, grid.balancesSort, nameCollator(locale(state), true));
@@ -67,7 +67,8 @@ export function renderBalancesGrid(model: WorkspaceModel, on: Pick<WorkspaceInte
     sort: grid.balancesSort,
     widths: grid.balanceWidths,
     defaults: DEFAULT_BALANCE_WIDTHS,
-    storeWidths: (list) => on.storeColumnWidths(PREFERENCE_KEYS.balanceWidths, list),
+    resizeColumn: (column, width) => on.resizeColumn(PREFERENCE_KEYS.balanceWidths, column, width),
+    storeWidths: () => on.storeColumnWidths(PREFERENCE_KEYS.balanceWidths),
     rowId: (row) => row.id,
     rowBusy: (row) => row.id !== null && grid.deletingBalanceIds.has(row.id),
     footer: balancesFooter(model),

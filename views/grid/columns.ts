@@ -28,14 +28,17 @@ export interface ColumnSizingOptions {
   grid: HTMLElement;
   header: HTMLElement;
   viewport: HTMLElement;
-  widths: number[];
+  /** The current widths: `resize` changes them, the sizing only reads them. */
+  widths: readonly number[];
   defaults: readonly number[];
-  /** Called with the whole width list after a finished drag or a reset. */
-  store(widths: readonly number[]): void;
+  /** Asks for a column's new width, within the limits. */
+  resize(column: number, width: number): void;
+  /** Called after a finished drag or a reset. */
+  store(): void;
 }
 
 export function setupGridColumns(options: ColumnSizingOptions): ColumnSizing {
-  const { grid, header, viewport, widths, defaults, store } = options;
+  const { grid, header, viewport, widths, defaults, resize, store } = options;
   // Only changed values are written: a scroll that moves nothing sideways restyles nothing.
   let applied = { template: '', width: '', shift: '' };
   const sync = () => {
@@ -66,14 +69,14 @@ export function setupGridColumns(options: ColumnSizingOptions): ColumnSizing {
   };
   const onMove = (event: PointerEvent) => {
     if (!drag || event.pointerId !== drag.pointer) return;
-    widths[drag.column] = clampWidth(drag.startWidth + (event.clientX - drag.startX));
+    resize(drag.column, clampWidth(drag.startWidth + (event.clientX - drag.startX)));
     sync();
   };
   const onEnd = (event: PointerEvent) => {
     if (!drag || event.pointerId !== drag.pointer) return;
     drag.grip.releasePointerCapture?.(event.pointerId);
     drag = null;
-    store(widths);
+    store();
   };
   const onDoubleClick = (event: MouseEvent) => {
     const grip = gripOf(event);
@@ -81,9 +84,9 @@ export function setupGridColumns(options: ColumnSizingOptions): ColumnSizing {
     event.preventDefault();
     event.stopPropagation();
     const column = columnOf(grip);
-    widths[column] = defaults[column]!;
+    resize(column, defaults[column]!);
     sync();
-    store(widths);
+    store();
   };
   header.addEventListener('pointerdown', onDown);
   header.addEventListener('pointermove', onMove);

@@ -32,10 +32,11 @@ export interface GridOptions<T> {
   readonly language: string;
   readonly columns: readonly ColumnSpec<T>[];
   readonly items: readonly T[];
-  readonly sort: GridSort | null;
-  readonly widths: number[];
+  readonly sort: Readonly<GridSort> | null;
+  readonly widths: readonly number[];
   readonly defaults: readonly number[];
-  storeWidths(widths: readonly number[]): void;
+  resizeColumn(column: number, width: number): void;
+  storeWidths(): void;
   /** The record id a row acts on, or null for a read-only row. */
   rowId(item: T): string | null;
   /** Whether the row's record is being deleted (its delete action shows as unavailable). */
@@ -52,12 +53,12 @@ export interface BuiltGrid {
 
 const ARROWS = { none: '↕', ascending: '↑', descending: '↓' } as const;
 
-function sortState(sort: GridSort | null, key: string): keyof typeof ARROWS {
+function sortState(sort: Readonly<GridSort> | null, key: string): keyof typeof ARROWS {
   if (!sort || sort.column !== key) return 'none';
   return sort.descending ? 'descending' : 'ascending';
 }
 
-function headerCell<T>(kind: GridKind, column: ColumnSpec<T>, index: number, width: number, sort: GridSort | null, language: string): HTMLElement {
+function headerCell<T>(kind: GridKind, column: ColumnSpec<T>, index: number, width: number, sort: Readonly<GridSort> | null, language: string): HTMLElement {
   const label = column.header ? text(column.header, language) : '';
   const gripName = `${label || text('edit', language)} · ${width}px`;
   const grip = h('span', { class: 'grid-grip', role: 'separator', 'aria-orientation': 'vertical', 'aria-label': gripName, 'data-column': index });
@@ -117,6 +118,7 @@ export function buildGrid<T>(options: GridOptions<T>): BuiltGrid {
     viewport,
     widths: options.widths,
     defaults: options.defaults,
+    resize: options.resizeColumn,
     store: options.storeWidths,
   });
   // Rows stay in the document while they are in view; one drawn before its record's deletion

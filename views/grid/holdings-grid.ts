@@ -69,7 +69,7 @@ function holdingsFooter(model: WorkspaceModel, count: number): HTMLElement {
   );
 }
 
-export function renderHoldingsGrid(model: WorkspaceModel, on: Pick<WorkspaceIntents, 'storeColumnWidths'>): BuiltGrid | null {
+export function renderHoldingsGrid(model: WorkspaceModel, on: Pick<WorkspaceIntents, 'resizeColumn' | 'storeColumnWidths'>): BuiltGrid | null {
   const { state, grid } = model;
   if (!state.portfolio) return null;
   const combined = state.holdingViewMode === 'combined';
@@ -84,7 +84,8 @@ export function renderHoldingsGrid(model: WorkspaceModel, on: Pick<WorkspaceInte
     sort: grid.holdingsSort,
     widths,
     defaults: combined ? DEFAULT_COMBINED_HOLDING_WIDTHS : DEFAULT_HOLDING_WIDTHS,
-    storeWidths: (list) => on.storeColumnWidths(key, list),
+    resizeColumn: (column, width) => on.resizeColumn(key, column, width),
+    storeWidths: () => on.storeColumnWidths(key),
     rowId: (item) => item.id,
     rowBusy: (item) => item.id !== null && grid.deletingHoldingIds.has(item.id),
     footer: holdingsFooter(model, items.length),

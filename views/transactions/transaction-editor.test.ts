@@ -24,6 +24,7 @@ function actions(sent: TransactionCreateInput[]): EditorActions {
     createTransaction: async (_token, payload) => void sent.push(payload),
     classify: async () => null,
     newId: () => 'id',
+    listedRecordId: () => null,
     now: () => new Date(2025, 2, 5, 9, 7, 42),
   };
 }

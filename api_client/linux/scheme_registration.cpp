@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "app_identity_values.h"
+
 namespace tarnvelle {
 
 namespace {

@@ -21,12 +21,24 @@ set(CPACK_DEBIAN_APP_PACKAGE_SECTION utils)
 # The session lives in a Secret Service keyring; the app runs against the local service
 # by default.
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "tarnvelle-server, gnome-keyring | keepassxc | kwalletmanager")
+# CPack indents the lines after the first by itself.
 set(CPACK_COMPONENT_APP_DESCRIPTION
-  "Desktop portfolio manager\n Keep stock positions and cash balances at several brokerages, record buys\n and sells, refresh prices, and see value, cost, profit and loss, allocations\n and a time-weighted return.")
+  "Desktop portfolio manager\nKeep stock positions and cash balances at several brokerages, record buys\nand sells, refresh prices, and see value, cost, profit and loss, allocations\nand a time-weighted return.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tarnvelle-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
-  "Reference portfolio service for Tarnvelle\n A self-hostable portfolio service with SQLite storage: accounts, sign-in by\n e-mailed code or browser, portfolios, transactions, prices and history.")
+  "Reference portfolio service for Tarnvelle\nA self-hostable portfolio service with SQLite storage: accounts, sign-in by\ne-mailed code or browser, portfolios, transactions, prices and history.")
+# The system service's options are the administrator's: dpkg keeps their edits.
+set(server_conffiles ${PROJECT_BINARY_DIR}/generated/packaging/server/conffiles)
+file(WRITE ${server_conffiles} "/etc/tarnvelle-server/tarnvelle-server.conf\n")
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${server_conffiles})
+
+# Binaries are stripped; their debug symbols go into tarnvelle-dbgsym and
+# tarnvelle-server-dbgsym (.ddeb beside the packages).
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+
+include(${CMAKE_CURRENT_LIST_DIR}/TarnvellePackageFiles.cmake)
 
 include(CPack)

@@ -56,6 +56,29 @@ describe('loadAccount', () => {
     expect(app.state.portfolio!.holdings[0]!.current_price).toBe(20);
   });
 
+  it('gives rows the service sent without ids an id before the first analysis', async () => {
+    const test = signedIn();
+    const { app, bridge } = test;
+    const loading = loadAccount(app);
+    answerReads(bridge, {
+      holdings: [holding('', 'AAPL'), { ...holding('kept', 'MSFT') }, { ...holding('', 'NVDA'), id: undefined }],
+      cash_balances: [{ broker: 'Alpha', currency: 'USD', original_cash: 1, fx_to_usd: 1, cash_usd: 1 }],
+    } as Portfolio);
+    await flush();
+    const analysed = bridge.next('analyze_holdings');
+    const ids = (analysed.args.holdings as Holding[]).map((row) => row.id);
+    expect(ids[1]).toBe('kept');
+    expect(ids.every((id) => typeof id === 'string' && id !== '')).toBe(true);
+    expect(new Set(ids).size).toBe(3);
+    expect(app.state.portfolio!.cash_balances[0]!.id).toMatch(/^[0-9a-f-]{36}$/);
+    analysed.resolve(SUMMARY);
+    await flush();
+    for (const quote of bridge.pending('fetch_stock_quote')) quote.reject('offline');
+    await flush();
+    bridge.answer('analyze_holdings', SUMMARY);
+    await loading;
+  });
+
   it('uses the one-entry fallbacks, sorts brokerages ignoring case and accents, and keeps the stored currency key', async () => {
     const test = signedIn({ 'tarnvelle-reporting-currency': 'CHF' });
     const { app, bridge } = test;

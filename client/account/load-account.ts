@@ -16,6 +16,7 @@ import type {
   TransactionRecord,
 } from '../records';
 import { persist } from '../save/save-lane';
+import { givePortfolioIds } from './record-ids';
 
 export const FALLBACK_CURRENCY: Readonly<CurrencyOption> = {
   code: 'USD',
@@ -79,7 +80,8 @@ export async function loadAccount(app: App): Promise<void> {
     }
     const catalogueFailures = [currencies, languages, brokerages, classifications, transactions].flatMap(failureOf);
 
-    const portfolio = portfolioRead.value;
+    // Ids first: the analysis copies them onto its positions, which the grid rows act on.
+    const portfolio = givePortfolioIds(portfolioRead.value);
     state.portfolio = portfolio;
     const stored = await bridge.invoke('analyze_holdings', { holdings: portfolio.holdings });
     if (!current()) return;

@@ -89,7 +89,7 @@ describe('combineHoldings', () => {
 });
 
 describe('displayRows', () => {
-  it('takes the stored day change of the same id, the cost return, and the stored ids', () => {
+  it('takes the stored day change of the same id, the cost return, and each row\'s own id', () => {
     const stored = [row({ id: 'h1', day_change_percent: 4 }), row({ id: 'h2', day_change_percent: null })];
     const summary = {
       positions: [
@@ -102,7 +102,22 @@ describe('displayRows', () => {
       [4, undefined],
       [1, 100],
     ]);
-    expect(ids).toEqual(['h1', 'h2']);
+    // A position without an id is not the record at its index: it gets no id (no edit, no delete).
+    expect(ids).toEqual(['h1', null]);
+  });
+
+  it('never names the record at the same position after the list changed under a summary', () => {
+    // The summary was made before C was deleted; the live list is [D] now.
+    const positions = (cId: string, dId: string) =>
+      ({ positions: [row({ id: cId, code: 'C' }), row({ id: dId, code: 'D' })] }) as never;
+    const cases: Array<[string, never, (string | null)[]]> = [
+      ['positions without ids', positions('', ''), [null, null]],
+      ['positions with ids', positions('c', 'd'), ['c', 'd']],
+      ['one position with an id', positions('', 'd'), [null, 'd']],
+    ];
+    for (const [name, summary, expected] of cases) {
+      expect([name, displayRows(portfolio([row({ id: 'd', code: 'D' })]), summary).ids]).toEqual([name, expected]);
+    }
   });
 });
 

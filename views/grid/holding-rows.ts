@@ -51,7 +51,8 @@ export function costReturnPercent(row: Pick<Holding, 'average_price' | 'current_
 /**
  * Rows of the separate view: the local summary's positions (one per stored holding, in order),
  * or the stored holdings without one; each with the stored day change of its id, its cost
- * return and the id of the stored holding it stands for. The positions are not copied.
+ * return and its own id (null without one: such a row offers no edit or delete). The
+ * positions are not copied.
  */
 export function separateRows(portfolio: Portfolio, summary: LocalSummary | null): HolderRow[] {
   const stored = portfolio.holdings;
@@ -62,10 +63,9 @@ export function separateRows(portfolio: Portfolio, summary: LocalSummary | null)
     }
   }
   const source: readonly Holding[] = summary ? summary.positions : stored;
-  return source.map((position, index) => {
-    const own = typeof position.id === 'string' && position.id !== '' ? position.id : null;
-    const storedId = stored[index]?.id;
-    const id = own ?? (typeof storedId === 'string' && storedId !== '' ? storedId : null);
+  return source.map((position) => {
+    // Only the row's own id: the record at the same position may be another one after a delete.
+    const id = typeof position.id === 'string' && position.id !== '' ? position.id : null;
     const storedChange = id === null ? undefined : dayChanges.get(id);
     const costReturn = costReturnPercent(position);
     return {

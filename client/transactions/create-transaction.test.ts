@@ -69,6 +69,79 @@ describe('recording a transaction', () => {
     expect(app.state.transactionSaving).toBe(false);
   });
 
+  it('sends the edits a failed save left waiting before the transaction, so the reload keeps them', async () => {
+    const test = signedInApp([holding('h1', 'AAPL')]);
+    const { app, bridge } = test;
+    const failed = persist(app, false).catch(() => undefined);
+    bridge.fail('save_portfolio', 'Tarnvelle API request failed (HTTP 503).');
+    await failed;
+    // The edit stays in the lists and is owed to the service.
+    app.state.portfolio!.holdings[0]!.quantity = 7;
+    const saving = createTransaction(app, 'token-a', payload);
+    await flush();
+    expect(bridge.callsOf('create_transaction')).toHaveLength(0);
+    const save = bridge.next('save_portfolio');
+    expect((save.args.payload as { holdings: Array<{ quantity: number }> }).holdings[0]!.quantity).toBe(7);
+    save.resolve(save.args.payload);
+    await flush();
+    bridge.answer('create_transaction', record('t1'));
+    await flush();
+    bridge.answer('get_transactions', [record('t1')]);
+    bridge.answer('get_portfolio', { holdings: [holding('h1', 'AAPL', { quantity: 7 })], cash_balances: [] });
+    await flush();
+    bridge.answer('analyze_holdings', { positions: [] });
+    await saving;
+    expect(app.state.portfolio!.holdings[0]!.quantity).toBe(7);
+    expect(app.state.error).toBe('');
+  });
+
+  it('does not send the transaction when the waiting edits cannot be saved', async () => {
+    const test = signedInApp([holding('h1', 'AAPL')]);
+    const { app, bridge } = test;
+    const failed = persist(app, false).catch(() => undefined);
+    bridge.fail('save_portfolio', 'first failure');
+    await failed;
+    app.state.portfolio!.holdings[0]!.quantity = 7;
+    const saving = createTransaction(app, 'token-a', payload);
+    await flush();
+    bridge.fail('save_portfolio', 'second failure');
+    await expect(saving).rejects.toBe('second failure');
+    expect(bridge.callsOf('create_transaction')).toHaveLength(0);
+    expect(app.state.portfolio!.holdings[0]!.quantity).toBe(7);
+    expect(app.state.transactionSaving).toBe(false);
+  });
+
+  it('sends no extra save when nothing is waiting', async () => {
+    const test = signedInApp([holding('h1', 'AAPL')]);
+    const { app, bridge } = test;
+    void createTransaction(app, 'token-a', payload);
+    await flush();
+    expect(bridge.callsOf('save_portfolio')).toHaveLength(0);
+    expect(bridge.callsOf('create_transaction')).toHaveLength(1);
+  });
+
+  it('gives reloaded rows without ids an id before the analysis sees them', async () => {
+    const test = signedInApp([holding('h1', 'AAPL')]);
+    const { app, bridge } = test;
+    const saving = createTransaction(app, 'token-a', payload);
+    await flush();
+    bridge.answer('create_transaction', record('t1'));
+    await flush();
+    bridge.answer('get_transactions', [record('t1')]);
+    bridge.answer('get_portfolio', {
+      holdings: [holding('', 'AAPL'), { ...holding('x', 'MSFT'), id: undefined }],
+      cash_balances: [{ broker: 'Alpha', currency: 'USD', original_cash: 1, fx_to_usd: 1, cash_usd: 1 }],
+    });
+    await flush();
+    const analysed = bridge.next('analyze_holdings');
+    const ids = (analysed.args.holdings as Array<{ id?: string }>).map((row) => row.id);
+    analysed.resolve({ positions: [] });
+    await saving;
+    expect(ids.every((id) => typeof id === 'string' && id !== '')).toBe(true);
+    expect(new Set(ids).size).toBe(2);
+    expect(app.state.portfolio!.cash_balances[0]!.id).toMatch(/^[0-9a-f-]{36}$/);
+  });
+
   it('joins the failures of the reloads and the analysis and keeps what came back', async () => {
     const test = signedInApp([holding('h1', 'AAPL')]);
     const { app, bridge } = test;

@@ -8,6 +8,8 @@ import { errorMessage, joinFailures } from '../errors';
 import { text } from '../i18n/text';
 import { loadPerformance } from '../performance/performance';
 import type { TransactionCreateInput } from '../records';
+import { givePortfolioIds } from '../account/record-ids';
+import { persist } from '../save/save-lane';
 
 export async function createTransaction(app: App, token: string, payload: TransactionCreateInput): Promise<void> {
   const { state, control } = app;
@@ -17,6 +19,14 @@ export async function createTransaction(app: App, token: string, payload: Transa
   const lane = control.activeSave;
   if (lane && lane.token === token) await lane.promise;
   if (!hasSession(state, token)) throw sessionChanged();
+  // Edits an earlier failed save left waiting go out now: the portfolio is replaced by the
+  // service's copy below, which would drop them. A failure here shows in the dialog too.
+  if (control.lastSaveError !== '') {
+    await persist(app, false);
+    const joined = control.activeSave;
+    if (joined && joined.token === token) await joined.promise;
+    if (!hasSession(state, token)) throw sessionChanged();
+  }
 
   state.transactionSaving = true;
   try {
@@ -36,7 +46,7 @@ export async function createTransaction(app: App, token: string, payload: Transa
     if (transactions.status === 'fulfilled') state.transactions = transactions.value;
     else failures.push(errorMessage(transactions.reason));
     if (portfolio.status === 'fulfilled') {
-      state.portfolio = portfolio.value;
+      state.portfolio = givePortfolioIds(portfolio.value);
       try {
         const summary = await app.bridge.invoke('analyze_holdings', { holdings: portfolio.value.holdings });
         if (!hasSession(state, token)) return;
@@ -52,6 +62,7 @@ export async function createTransaction(app: App, token: string, payload: Transa
     state.error = joinFailures(failures);
 
     state.performanceByRange = {};
+    state.moneyComparisonByRange = {};
     renderWorkspace(app);
     void loadPerformance(app, state.performanceRange);
   } finally {

@@ -86,11 +86,7 @@ bool same_cash_key_texts(const Balance& a, const Balance& b) {
 
 // A snapshot that passed the filters: its input, its bucket revision and its own value.
 template <class Snapshot>
-struct KeptSnapshot {
-  const Snapshot* input;
-  std::int64_t revision;  // below 0 counts as 0
-  double value;
-};
+using KeptSnapshot = EffectiveSnapshot<Snapshot>;
 
 // Gives every distinct line key a small number, so that a period's lookups are array reads.
 class KeyNumbers {
@@ -227,9 +223,9 @@ std::vector<PerformancePoint> index_series(const BenchmarkTable& table, std::str
 }
 
 template <class Snapshot, class Point>
-PerformanceResponse calculate(const std::vector<Snapshot>& snapshots,
-                              const std::vector<Point>& benchmark, std::string_view from,
-                              const std::optional<std::string>& eligible_from) {
+HistorySelection<Snapshot> select(const std::vector<Snapshot>& snapshots,
+                                  const std::vector<Point>& benchmark, std::string_view from,
+                                  const std::optional<std::string>& eligible_from) {
   // 1-2. Eligibility and the snapshot filter, input order kept.
   std::vector<KeptSnapshot<Snapshot>> kept;
   kept.reserve(snapshots.size());
@@ -243,12 +239,13 @@ PerformanceResponse calculate(const std::vector<Snapshot>& snapshots,
   }
 
   // 3-5. Benchmark table, date axis and start day.
-  const BenchmarkTable table = benchmark_table(benchmark);
-  const std::vector<std::string_view> axis = date_axis(table, kept);
+  HistorySelection<Snapshot> selection;
+  selection.benchmark = benchmark_table(benchmark);
+  const std::vector<std::string_view> axis = date_axis(selection.benchmark, kept);
   auto start = std::lower_bound(axis.begin(), axis.end(), from);
-  if (start == axis.end()) return {};
+  if (start == axis.end()) return selection;
   const auto start_index = static_cast<std::size_t>(start - axis.begin());
-  const std::string_view start_day = *start;
+  selection.start_day = *start;
 
   // 6. One snapshot per axis day: the highest revision, ties to the later one in the input.
   std::vector<const KeptSnapshot<Snapshot>*> buckets(axis.size(), nullptr);
@@ -260,47 +257,69 @@ PerformanceResponse calculate(const std::vector<Snapshot>& snapshots,
   }
 
   // 7. The opening snapshot (last bucket on or before the start day), then every later one.
-  std::vector<const KeptSnapshot<Snapshot>*> effective;
+  std::vector<EffectiveSnapshot<Snapshot>>& effective = selection.effective;
   for (std::size_t i = start_index + 1; i-- > 0;) {
     if (buckets[i]) {
-      effective.push_back(buckets[i]);
+      effective.push_back(*buckets[i]);
       break;
     }
   }
   for (std::size_t i = start_index + 1; i < buckets.size(); ++i) {
-    if (buckets[i]) effective.push_back(buckets[i]);
+    if (buckets[i]) effective.push_back(*buckets[i]);
   }
+  return selection;
+}
+
+template <class Snapshot>
+std::vector<double> carried(const std::vector<EffectiveSnapshot<Snapshot>>& effective) {
+  std::vector<double> values(effective.size(), 0);
+  if (effective.size() < 2) return values;
+  KeyNumbers holding_keys, cash_keys;
+  std::vector<SnapshotLines> lines;
+  lines.reserve(effective.size());
+  for (std::size_t i = 0; i < effective.size(); ++i) {
+    lines.push_back(snapshot_lines(effective[i].input->payload,
+                                   i > 0 ? &effective[i - 1].input->payload : nullptr,
+                                   i > 0 ? &lines[i - 1] : nullptr, holding_keys, cash_keys));
+  }
+  LaterPrices later_holdings(holding_keys.size()), later_cash(cash_keys.size());
+  for (std::size_t i = 1; i < effective.size(); ++i) {
+    const auto period = static_cast<std::uint32_t>(i);
+    later_holdings.load(lines[i].holdings, period);
+    later_cash.load(lines[i].cash, period);
+    values[i] = sum_at_later_prices(lines[i - 1].holdings, later_holdings, period) +
+                sum_at_later_prices(lines[i - 1].cash, later_cash, period);
+  }
+  return values;
+}
+
+template <class Snapshot, class Point>
+PerformanceResponse calculate(const std::vector<Snapshot>& snapshots,
+                              const std::vector<Point>& benchmark, std::string_view from,
+                              const std::optional<std::string>& eligible_from) {
+  // 1-7.
+  const HistorySelection<Snapshot> selection = select(snapshots, benchmark, from, eligible_from);
+  if (!selection.start_day) return {};
+  const std::string_view start_day = *selection.start_day;
+  const std::vector<EffectiveSnapshot<Snapshot>>& effective = selection.effective;
 
   PerformanceResponse response;
   if (!effective.empty()) {
     // 8. Opening points.
-    std::string_view opening_day = effective.front()->input->date;
+    std::string_view opening_day = effective.front().input->date;
     response.account.push_back(PerformancePoint{std::string(start_day), 0});
     if (opening_day > start_day) response.account.push_back(PerformancePoint{std::string(opening_day), 0});
 
     // 9. Chain the periods' growth.
-    KeyNumbers holding_keys, cash_keys;
-    std::vector<SnapshotLines> lines;
-    lines.reserve(effective.size());
-    for (std::size_t i = 0; i < effective.size(); ++i) {
-      lines.push_back(snapshot_lines(effective[i]->input->payload,
-                                     i > 0 ? &effective[i - 1]->input->payload : nullptr,
-                                     i > 0 ? &lines[i - 1] : nullptr, holding_keys, cash_keys));
-    }
-    LaterPrices later_holdings(holding_keys.size()), later_cash(cash_keys.size());
+    const std::vector<double> totals = carried(effective);
     double growth = 1;
     for (std::size_t i = 1; i < effective.size(); ++i) {
-      const double held = effective[i - 1]->value;
+      const double held = effective[i - 1].value;
       if (std::isfinite(held) && held > 0) {
-        const auto period = static_cast<std::uint32_t>(i);
-        later_holdings.load(lines[i].holdings, period);
-        later_cash.load(lines[i].cash, period);
-        double total = sum_at_later_prices(lines[i - 1].holdings, later_holdings, period) +
-                       sum_at_later_prices(lines[i - 1].cash, later_cash, period);
-        double period_return = (total / held) - 1;
+        double period_return = (totals[i] / held) - 1;
         if (std::isfinite(period_return)) growth = growth * (period_return + 1);
       }
-      std::string_view day = effective[i]->input->date;
+      std::string_view day = effective[i].input->date;
       if (day >= start_day && std::isfinite(growth)) {
         response.account.push_back(PerformancePoint{std::string(day), (growth - 1) * 100});
       }
@@ -308,7 +327,7 @@ PerformanceResponse calculate(const std::vector<Snapshot>& snapshots,
   }
 
   // 10. The index's return from its first close on or after the start day.
-  response.spx = index_series(table, start_day);
+  response.spx = index_series(selection.benchmark, start_day);
   return response;
 }
 
@@ -326,6 +345,30 @@ PerformanceResponse calculate_performance_history(
     const std::vector<BenchmarkHistoryPointView>& benchmark, std::string_view from,
     const std::optional<std::string>& eligible_from) {
   return calculate(snapshots, benchmark, from, eligible_from);
+}
+
+HistorySelection<PerformanceHistorySnapshotDto> select_history(
+    const std::vector<PerformanceHistorySnapshotDto>& snapshots,
+    const std::vector<BenchmarkHistoryPointDto>& benchmark, std::string_view from,
+    const std::optional<std::string>& eligible_from) {
+  return select(snapshots, benchmark, from, eligible_from);
+}
+
+HistorySelection<PerformanceHistorySnapshotView> select_history(
+    const std::vector<PerformanceHistorySnapshotView>& snapshots,
+    const std::vector<BenchmarkHistoryPointView>& benchmark, std::string_view from,
+    const std::optional<std::string>& eligible_from) {
+  return select(snapshots, benchmark, from, eligible_from);
+}
+
+std::vector<double> carried_values(
+    const std::vector<EffectiveSnapshot<PerformanceHistorySnapshotDto>>& effective) {
+  return carried(effective);
+}
+
+std::vector<double> carried_values(
+    const std::vector<EffectiveSnapshot<PerformanceHistorySnapshotView>>& effective) {
+  return carried(effective);
 }
 
 }  // namespace tarnvelle

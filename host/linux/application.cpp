@@ -1,8 +1,11 @@
 #include "host/linux/application.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,6 +160,21 @@ class GtkShell final : public PlatformShell {
         new std::function<void()>(std::move(task)),
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
+
+  // Low priority: the bridge's heap trim waits behind input and drawing.
+  void post_to_window_thread_after(std::chrono::milliseconds delay,
+                                   std::function<void()> task) override {
+    g_timeout_add_full(
+        G_PRIORITY_LOW, static_cast<guint>(delay.count()),
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  void trim_heap() override { malloc_trim(0); }
 
   Result<void> open_with_system_handler(std::string_view address) override {
     TRY_VOID(check_openable_address(address));

@@ -2,6 +2,7 @@
 // What the portable start-up and bridge ask of a platform's window shell. Each platform
 // (GTK/WebKitGTK on Linux; Win32/WebView2 on Windows) implements it in host/<platform>/.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,10 +37,20 @@ class PlatformShell {
   // process's exit status.
   virtual Result<int> run_event_loop(const AppDescription& description) = 0;
 
-  // Runs `task` on the window thread (worker answers go back this way).
+  // Runs `task` on the window thread (worker answers go back this way). Any thread may
+  // call it; on the window thread itself the task may run before this returns.
   virtual void post_to_window_thread(std::function<void()> task) = 0;
 
-  // Hands an allowed address to the system's default handler.
+  // Runs `task` on the window thread once `delay` has passed, behind more urgent work
+  // (the bridge's heap trim waits for a quiet moment this way). Window thread only.
+  virtual void post_to_window_thread_after(std::chrono::milliseconds delay,
+                                           std::function<void()> task) = 0;
+
+  // Gives heap the process has freed back to the system, where the allocator keeps it
+  // (glibc's malloc_trim); nothing where the allocator returns it by itself.
+  virtual void trim_heap() = 0;
+
+  // Hands an allowed address to the system's default handler (the opener has checked it).
   virtual Result<void> open_with_system_handler(std::string_view address) = 0;
 };
 

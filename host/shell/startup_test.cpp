@@ -34,6 +34,8 @@ class ScriptedPlatform final : public PlatformShell {
     return 0;
   }
   void post_to_window_thread(std::function<void()> task) override { task(); }
+  void post_to_window_thread_after(std::chrono::milliseconds, std::function<void()>) override {}
+  void trim_heap() override {}
   Result<void> open_with_system_handler(std::string_view) override { return {}; }
 };
 

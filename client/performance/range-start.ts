@@ -2,6 +2,7 @@
 // trade and to the service's first eligible day.
 
 import type { PerformanceRange, TransactionRecord } from '../records';
+import { parseTradeTime } from '../transactions/trade-reading';
 
 const EPOCH_DAY = '1970-01-01';
 
@@ -27,12 +28,12 @@ export function calendarStart(range: PerformanceRange, now: Date): string {
   return utcDay(start);
 }
 
-/** Earliest local trade day of the transactions; unparsable times are skipped. */
+/** Earliest local trade day of the transactions; times the list cannot read are skipped. */
 export function firstTradeDay(transactions: readonly Pick<TransactionRecord, 'traded_at'>[]): string | null {
   let first: string | null = null;
   for (const transaction of transactions) {
-    const traded = new Date(transaction.traded_at);
-    if (Number.isNaN(traded.getTime())) continue;
+    const traded = parseTradeTime(transaction.traded_at);
+    if (traded === null) continue;
     const day = localDay(traded);
     if (first === null || day < first) first = day;
   }

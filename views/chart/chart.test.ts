@@ -188,7 +188,9 @@ describe('nearestMarkerWithin', () => {
 describe('transactionDay and groupTransactionsByMarketDay', () => {
   it.each([
     ['local noon', '2024-03-05T12:00:00', '2024-03-05'],
-    ['date only, read as UTC midnight and shown in local time', '2024-03-05', transactionDay(new Date(Date.UTC(2024, 2, 5)).toISOString())],
+    // The list shows a date without a time as stored; the chart reads it as the list does.
+    ['date only: not a trade time', '2024-03-05', null],
+    ['words Date would accept', 'March 5, 2024 10:00', null],
     ['with an offset', '2024-03-05T23:30:00+00:00', (() => {
       const date = new Date('2024-03-05T23:30:00Z');
       return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`;

@@ -1,6 +1,7 @@
 // Transaction markers: transactions grouped on the market day they count for.
 
 import type { TransactionRecord } from '../../client/records';
+import { parseTradeTime } from '../../client/transactions/trade-reading';
 import { dayTime, type TimedPoint } from './series';
 
 export interface TrendMarker {
@@ -15,10 +16,13 @@ function pad(value: number, width: number): string {
   return String(value).padStart(width, '0');
 }
 
-/** The calendar date of a trade time in the machine's time zone, or null when it does not parse. */
+/**
+ * The calendar date of a trade time in the machine's time zone, or null when it does not parse
+ * as the list reads it (a text the list shows as stored gets no marker).
+ */
 export function transactionDay(tradedAt: string): string | null {
-  const traded = new Date(tradedAt);
-  if (Number.isNaN(traded.getTime())) return null;
+  const traded = parseTradeTime(tradedAt);
+  if (traded === null) return null;
   return `${pad(traded.getFullYear(), 4)}-${pad(traded.getMonth() + 1, 2)}-${pad(traded.getDate(), 2)}`;
 }
 

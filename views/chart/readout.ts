@@ -1,6 +1,7 @@
 // The rows of the read-out box: the date, the two values and the marker's first transactions.
 
 import type { TransactionRecord } from '../../client/records';
+import { transactionSide } from '../../client/transactions/trade-reading';
 import type { TrendReading } from './model';
 
 export type ReadoutRowKind = 'date' | 'value' | 'buy' | 'sell';
@@ -23,7 +24,7 @@ export interface ReadoutTexts {
 const SHOWN_TRANSACTIONS = 4;
 
 function transactionRow(transaction: TransactionRecord, texts: ReadoutTexts): ReadoutRow {
-  const kind = transaction.transaction_type === 'SELL' ? 'sell' : 'buy';
+  const kind = transactionSide(transaction.transaction_type);
   const word = kind === 'sell' ? texts.sell : texts.buy;
   return {
     kind,

@@ -2,18 +2,9 @@
 // year-month-day hour:minute:second where the locale's region is mainland China, otherwise in
 // the locale's own short numeric form.
 
-const ISO_DATE_TIME = /^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)(Z|[+-]\d{2}:?\d{2})?$/i;
+import { parseTradeTime } from '../../client/transactions/trade-reading';
 
-/** The instant of a stored `traded_at`, or null when the text is not an ISO date-time. */
-export function parseTradeTime(stored: string): Date | null {
-  const match = ISO_DATE_TIME.exec(stored.trim());
-  if (!match) return null;
-  const [, day, time, zone] = match;
-  let offset = zone ?? '';
-  if (/^[+-]\d{4}$/.test(offset)) offset = `${offset.slice(0, 3)}:${offset.slice(3)}`;
-  const instant = new Date(`${day}T${time}${offset.toUpperCase()}`);
-  return Number.isNaN(instant.getTime()) ? null : instant;
-}
+export { parseTradeTime };
 
 const regions = new Map<string, string | undefined>();
 

@@ -6,6 +6,7 @@ import { locale } from '../../client/i18n/locale';
 import { text } from '../../client/i18n/text';
 import type { AppState } from '../../client/state';
 import type { TransactionRecord } from '../../client/records';
+import { transactionSide } from '../../client/transactions/trade-reading';
 import { h } from '../dom';
 import { tradeTimeText } from './trade-time';
 import './transactions.css';
@@ -47,7 +48,7 @@ const COLUMNS = [
 
 function row(state: ListState, record: TransactionRecord): HTMLTableRowElement {
   const language = state.language;
-  const buy = record.transaction_type === 'BUY';
+  const buy = transactionSide(record.transaction_type) === 'buy';
   const currency = String(record.currency ?? '');
   const reason = String(record.reason ?? '');
   return h(

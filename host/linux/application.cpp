@@ -18,10 +18,10 @@
 #include "host/shell/app_description.h"
 #include "host/shell/app_identity.h"
 #include "host/linux/bridge_host.h"
+#include "host/shell/bridge_front.h"
 #include "host/linux/deep_link_delivery.h"
 #include "host/shell/embedded_interface.h"
 #include "host/shell/startup.h"
-#include "host/linux/external_opener.h"
 #include "platform/linux/glib_handles.h"
 #include "host/linux/large_stack_thread.h"
 #include "host/linux/shell_options.h"
@@ -36,7 +36,7 @@ namespace {
 struct Shell {
   ShellOptions options;
   std::optional<AppDescription> description;
-  std::unique_ptr<BridgeHost> bridge;
+  std::unique_ptr<BridgeFront> bridge;
   DeepLinkDelivery deep_links;
   PageSandboxCheck sandbox_check;
   WebKitWebView* view = nullptr;
@@ -70,8 +70,7 @@ void open_main_window(GtkApplication* app, Shell& shell) {
   const WindowDescription& spec = description.window;
 
   shell.view = create_web_view(description, shell.options, shell.sandbox_check);
-  shell.bridge->attach(shell.view);
-  attach_external_opener(shell.view);
+  attach_bridge(shell.view, *shell.bridge);
   shell.deep_links.attach(shell.view);
   // The page processes start while the window is put together (icon, size, hints): the
   // page's own start-up then overlaps ours. Nothing is drawn before the window is shown.
@@ -177,7 +176,6 @@ class GtkShell final : public PlatformShell {
   void trim_heap() override { malloc_trim(0); }
 
   Result<void> open_with_system_handler(std::string_view address) override {
-    TRY_VOID(check_openable_address(address));
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(std::string(address).c_str(), nullptr, &error)) {
       return fail("The address could not be opened: " + glib::take_failure(error).text);
@@ -209,8 +207,9 @@ Result<int> run_application(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return failed_to_run("cannot open the display");
   g_set_application_name(std::string(kProductName).c_str());
 
-  // The opener is attached with the window; the bridge answers from the command table.
-  GtkShell platform(shell, argc, argv);
+  // The bridge answers from the command table, and is attached with the window. The
+  // platform shell too stays for the whole process: late worker answers post through it.
+  GtkShell& platform = *new GtkShell(shell, argc, argv);
   const StartupParts parts{
       [&shell] {
         // Only the first start gets here. The trial sandbox runs while the engine starts,
@@ -225,8 +224,9 @@ Result<int> run_application(int argc, char** argv) {
         return table;
       },
       describe_application,
-      [&shell](CommandTable& table) {
-        shell.bridge = std::make_unique<BridgeHost>(table, CommandContext{running_executable_path()});
+      [&shell, &platform](CommandTable& table) {
+        shell.bridge = std::make_unique<BridgeFront>(table, CommandContext{running_executable_path()},
+                                                     platform);
       },
   };
   return run_startup(platform, parts);

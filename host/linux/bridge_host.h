@@ -1,32 +1,15 @@
 #pragma once
-// The native end of the command bridge: the page posts {"cmd", "args"} to the
-// `tarnvelle` script message handler and awaits the command's answer.
+// The page bridge on WebKitGTK: the page posts {"cmd", "args"} to the `tarnvelle` script
+// message handler, and an address to open to `tarnvelleOpener`, and awaits the answer. Both
+// go, with the view's address, to the portable front (host/shell/bridge_front.h).
 
 #include <webkit2/webkit2.h>
 
-#include "bridge/command_table.h"
-#include "bridge/dispatcher.h"
-#include "bridge/worker_pool.h"
+#include "host/shell/bridge_front.h"
 
 namespace tarnvelle {
 
-class BridgeHost {
- public:
-  BridgeHost(const CommandTable& table, CommandContext context);
-  BridgeHost(const BridgeHost&) = delete;
-  BridgeHost& operator=(const BridgeHost&) = delete;
-
-  // Registers the handler on the view's content manager; answers only the app's own pages.
-  void attach(WebKitWebView* view);
-
- private:
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
-                             WebKitScriptMessageReply* reply, gpointer self);
-  void handle(JSCValue* message, WebKitScriptMessageReply* reply);
-
-  WorkerPool pool_;
-  Dispatcher dispatcher_;
-  WebKitWebView* view_ = nullptr;
-};
+// Registers both handlers on the view's content manager. `front` must outlive the view.
+void attach_bridge(WebKitWebView* view, BridgeFront& front);
 
 }  // namespace tarnvelle

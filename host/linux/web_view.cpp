@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "host/shell/addresses.h"
 #include "host/shell/app_identity.h"
 #include "host/linux/app_scheme.h"
 #include "platform/linux/glib_handles.h"
 #include "host/linux/page_sandbox.h"
+#include "host/shell/navigation.h"
 #include "host/shell/page_scripts.h"
 
 namespace tarnvelle {
@@ -16,10 +16,18 @@ namespace tarnvelle {
 namespace {
 
 // The page bridge's send on WebKitGTK: the script message handlers with reply, whose
-// promise is the call's answer; commands answer with JSON text, parsed here. Opening an
-// address goes to the opener's own handler; only a text that names it is parsed here, so a
-// save of a large portfolio is not parsed twice.
-constexpr std::string_view kWebKitSend = R"js(((handlers) => (text) => {
+// promise is the call's answer, JSON text parsed here. Opening an address goes to the
+// opener's own handler; only a text that names it is parsed here, so a save of a large
+// portfolio is not parsed twice.
+constexpr std::string_view kWebKitSend = R"js(((handlers) => {
+  const parse = (answer) => {
+    try {
+      return JSON.parse(answer);
+    } catch {
+      throw new Error('The command gave a malformed result.');
+    }
+  };
+  return (text) => {
     let message = null;
     if (text.includes('open_url')) {
       try {
@@ -27,16 +35,11 @@ constexpr std::string_view kWebKitSend = R"js(((handlers) => (text) => {
       } catch {}
     }
     if (message && message.cmd === 'open_url') {
-      return handlers.tarnvelleOpener.postMessage(message.args ? message.args.url : undefined);
+      return handlers.tarnvelleOpener.postMessage(message.args ? message.args.url : undefined).then(parse);
     }
-    return handlers.tarnvelle.postMessage(text).then((answer) => {
-      try {
-        return JSON.parse(answer);
-      } catch {
-        throw new Error('The command gave a malformed result.');
-      }
-    });
-  })(window.webkit.messageHandlers))js";
+    return handlers.tarnvelle.postMessage(text).then(parse);
+  };
+})(window.webkit.messageHandlers))js";
 
 // Local storage and caches live in per-user folders named by the application identifier.
 WebKitWebContext* create_context(const AppDescription& description, PageSandboxCheck& sandbox_check) {
@@ -70,28 +73,27 @@ void add_page_script(WebKitUserContentManager* manager, const std::string& sourc
   webkit_user_script_unref(script);
 }
 
-bool may_navigate_to(const char* address) {
-  if (!address) return false;
-  std::string_view target(address);
-  return is_app_address(target) || target == "about:blank" || target == "about:srcdoc";
+WebKitNavigationAction* navigation_action(WebKitPolicyDecision* decision) {
+  return webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
 }
 
-// The view never leaves the app's origin and never opens other windows; links meant for
-// the browser go through the external opener.
+// The portable rule (host/shell/navigation.h): the view never leaves the app's origin and
+// never opens other windows; links meant for the browser go through the opener.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-      if (may_navigate_to(webkit_uri_request_get_uri(request))) return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      const char* address =
+          webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation_action(decision)));
+      const NavigationKind kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+                                      ? NavigationKind::NewWindow
+                                      : NavigationKind::InView;
+      if (decide_navigation(address ? address : "", kind) == NavigationDecision::Load) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       // Nothing is downloaded.
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);

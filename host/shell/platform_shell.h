@@ -50,7 +50,8 @@ class PlatformShell {
   // (glibc's malloc_trim); nothing where the allocator returns it by itself.
   virtual void trim_heap() = 0;
 
-  // Hands an allowed address to the system's default handler (the opener has checked it).
+  // Hands an address to the system's default handler; the bridge front has checked it
+  // against the opener's allow-list.
   virtual Result<void> open_with_system_handler(std::string_view address) = 0;
 };
 

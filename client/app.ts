@@ -34,6 +34,8 @@ export function clearAccount(app: App): void {
   state.currencies = [];
   state.languages = [];
   state.performanceByRange = {};
+  state.moneyComparisonByRange = {};
+  state.trendScale = 'percent';
   state.performanceHistory = emptyPerformanceHistory();
   state.performanceRange = '1m';
   state.performanceLoading = false;

@@ -63,7 +63,7 @@ describe('start-up', () => {
     await flush();
     bridge.answer('load_session', session());
     await flush();
-    expect(bridge.pending().map((call) => call.name)).toEqual(['calculate_performance_history']);
+    expect(bridge.pending().map((call) => call.name)).toEqual(['calculate_performance_history', 'calculate_money_comparison']);
     bridge.fail('calculate_performance_history', 'Snapshots refused.');
     await flush();
     expect(bridge.next('get_portfolio').args.token).toBe('token-a');

@@ -20,7 +20,7 @@ describe('state at start', () => {
     expect(Object.keys(state)).toEqual([
       'session', 'portfolio', 'localSummary', 'currencies', 'languages', 'brokerages', 'classifications',
       'transactions', 'performanceRange', 'performanceByRange', 'performanceHistory', 'performanceLoading',
-      'transactionSaving', 'reportingCurrency', 'language', 'activeTab', 'holdingViewMode', 'statsExpanded',
+      'moneyComparisonByRange', 'trendScale', 'transactionSaving', 'reportingCurrency', 'language', 'activeTab', 'holdingViewMode', 'statsExpanded',
       'busy', 'loginBrowserOpened', 'emailSent', 'email', 'emailCode', 'emailBusy', 'saving', 'status', 'error',
     ]);
     expect(state).toMatchObject({

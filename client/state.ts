@@ -20,6 +20,7 @@ import type {
   Portfolio,
   TransactionRecord,
 } from './records';
+import type { MoneyComparisonEntry } from './performance/money-comparison-types';
 import { readPreference, type KeyValueStore } from './storage';
 
 export interface AppState {
@@ -35,6 +36,10 @@ export interface AppState {
   performanceByRange: Partial<Record<PerformanceRange, PerformanceResponse>>;
   performanceHistory: PerformanceHistoryCache;
   performanceLoading: boolean;
+  /** Each range's comparison with a twin that put the same money into the S&P 500. */
+  moneyComparisonByRange: Partial<Record<PerformanceRange, MoneyComparisonEntry>>;
+  /** What the trend chart draws: the two returns in percent, or the two values and the money put in. */
+  trendScale: TrendScale;
   transactionSaving: boolean;
   reportingCurrency: string;
   language: string;
@@ -51,6 +56,8 @@ export interface AppState {
   status: string;
   error: string;
 }
+
+export type TrendScale = 'percent' | 'money';
 
 export const PREFERENCE_KEYS = {
   reportingCurrency: 'tarnvelle-reporting-currency',
@@ -89,6 +96,8 @@ export function createState(store: KeyValueStore): AppState {
     performanceByRange: {},
     performanceHistory: emptyPerformanceHistory(),
     performanceLoading: false,
+    moneyComparisonByRange: {},
+    trendScale: 'percent',
     transactionSaving: false,
     reportingCurrency: readPreference(store, PREFERENCE_KEYS.reportingCurrency) ?? 'USD',
     language: readPreference(store, PREFERENCE_KEYS.language) ?? 'en-US',

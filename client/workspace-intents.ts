@@ -82,5 +82,9 @@ export function workspaceIntents(app: App, renderDataGrid: () => void): Workspac
     },
     storeColumnWidths: (key) => remember(app, key, JSON.stringify(widthList(control, key))),
     selectRange: (range) => void selectRange(app, range),
+    chooseTrendScale: (scale) => {
+      state.trendScale = scale;
+      renderWorkspace(app);
+    },
   };
 }

@@ -3,7 +3,7 @@
 // so an action reaches the record its row shows even when the list changed under the grid.
 
 import type { ActiveTab, HoldingViewMode, PerformanceRange } from '../client/records';
-import type { AppState, GridSort } from '../client/state';
+import type { AppState, GridSort, TrendScale } from '../client/state';
 
 /**
  * The grid settings that live for the process: sorts, column widths and running deletions.
@@ -72,6 +72,8 @@ export interface WorkspaceIntents extends EditorOpeners {
   /** Keeps the width list of `key` in local storage, after a finished drag or a reset. */
   storeColumnWidths(key: WidthsKey): void;
   selectRange(range: PerformanceRange): void;
+  /** Draws the trend chart in percent or in money, and renders. */
+  chooseTrendScale(scale: TrendScale): void;
 }
 
 export interface LoginIntents {

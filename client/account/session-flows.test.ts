@@ -111,7 +111,7 @@ describe('sign-in over a previous account', () => {
       emailSent: true,
     });
     expect(app.state.session!.access_token).toBe('token-b');
-    expect(bridge.pending().map((call) => call.name)).toEqual(['calculate_performance_history']);
+    expect(bridge.pending().map((call) => call.name)).toEqual(['calculate_performance_history', 'calculate_money_comparison']);
     bridge.answer('calculate_performance_history', SERIES);
     await flush();
     expect(app.state.performanceByRange).toEqual({ '1m': SERIES });

@@ -111,7 +111,27 @@ export type TextKey =
   | 'positiveQuantity'
   | 'validNumber'
   | 'noCashPair'
-  | 'invalidQuote';
+  | 'invalidQuote'
+  | 'moneyInIndex'
+  | 'moneyGapMore'
+  | 'moneyGapLess'
+  | 'moneyGapTie'
+  | 'moneyGapUnknown'
+  | 'moneyTwin'
+  | 'valueNow'
+  | 'timeWeightedReturn'
+  | 'moneyWeightedPerYear'
+  | 'moneyWeightedForPeriod'
+  | 'pmeRatio'
+  | 'directAlphaPerYear'
+  | 'directAlphaForPeriod'
+  | 'moneyFootnote'
+  | 'twinNegative'
+  | 'moneyComparisonFailed'
+  | 'trendScale'
+  | 'trendScalePercent'
+  | 'trendScaleMoney'
+  | 'netInvested';
 
 type TextColumn = Readonly<Record<TextKey, string>>;
 
@@ -220,6 +240,26 @@ const EN_US: TextColumn = {
   validNumber: 'Enter a finite, non-negative number.',
   noCashPair: 'No unused cash account combination is available. Add a brokerage first.',
   invalidQuote: 'The market service returned an invalid price.',
+  moneyInIndex: 'Your money in the S&P 500',
+  moneyGapMore: 'You have {amount} more than if every deposit had gone into the S&P 500.',
+  moneyGapLess: 'You have {amount} less than if every deposit had gone into the S&P 500.',
+  moneyGapTie: 'You have exactly as much as if every deposit had gone into the S&P 500.',
+  moneyGapUnknown: 'There is not enough data to compare your money with the S&P 500 for this range.',
+  moneyTwin: 'S&P 500 with your money',
+  valueNow: 'Value now',
+  timeWeightedReturn: 'Time-weighted return',
+  moneyWeightedPerYear: 'Money-weighted return (per year)',
+  moneyWeightedForPeriod: 'Money-weighted return (for the period)',
+  pmeRatio: 'PME ratio',
+  directAlphaPerYear: 'Direct alpha (per year)',
+  directAlphaForPeriod: 'Direct alpha (for the period)',
+  moneyFootnote: 'The S&P 500 figures are its price return without dividends; no fees are assumed.',
+  twinNegative: 'The S&P 500 side is below zero: an index fund could not have paid for these withdrawals.',
+  moneyComparisonFailed: 'The comparison with the S&P 500 could not be calculated.',
+  trendScale: 'Chart values',
+  trendScalePercent: 'Return',
+  trendScaleMoney: 'Value',
+  netInvested: 'Net money put in',
 };
 
 const ZH_CN: TextColumn = {
@@ -327,6 +367,26 @@ const ZH_CN: TextColumn = {
   validNumber: '请输入有限的非负数。',
   noCashPair: '没有未使用的现金账户组合，请先添加券商。',
   invalidQuote: '行情服务返回的价格无效。',
+  moneyInIndex: '资金对比：标普500',
+  moneyGapMore: '与把每笔投入都买入标普500相比，您多了{amount}。',
+  moneyGapLess: '与把每笔投入都买入标普500相比，您少了{amount}。',
+  moneyGapTie: '您的资金与把每笔投入都买入标普500时一样多。',
+  moneyGapUnknown: '此区间的数据不足，无法与标普500比较。',
+  moneyTwin: '同样资金投入标普500',
+  valueNow: '当前价值',
+  timeWeightedReturn: '时间加权收益率',
+  moneyWeightedPerYear: '资金加权收益率（年化）',
+  moneyWeightedForPeriod: '资金加权收益率（整个区间）',
+  pmeRatio: 'PME 比率',
+  directAlphaPerYear: '直接阿尔法（年化）',
+  directAlphaForPeriod: '直接阿尔法（整个区间）',
+  moneyFootnote: '标普500按价格收益计算，不含股息；未计入任何费用。',
+  twinNegative: '标普500一侧的价值低于零：指数基金无法支付这些取款。',
+  moneyComparisonFailed: '无法计算与标普500的比较。',
+  trendScale: '图表数值',
+  trendScalePercent: '收益率',
+  trendScaleMoney: '金额',
+  netInvested: '净投入',
 };
 
 // Traditional script with Taiwan wording (帳戶, 儲存, 新增, 幣別 ...).
@@ -435,6 +495,26 @@ const ZH_TW: TextColumn = {
   validNumber: '請輸入有限的非負數。',
   noCashPair: '沒有未使用的現金帳戶組合，請先新增券商。',
   invalidQuote: '行情服務傳回的價格無效。',
+  moneyInIndex: '資金對比：標普500',
+  moneyGapMore: '與把每筆投入都買入標普500相比，您多了{amount}。',
+  moneyGapLess: '與把每筆投入都買入標普500相比，您少了{amount}。',
+  moneyGapTie: '您的資金與把每筆投入都買入標普500時一樣多。',
+  moneyGapUnknown: '此區間的資料不足，無法與標普500比較。',
+  moneyTwin: '同樣資金投入標普500',
+  valueNow: '目前價值',
+  timeWeightedReturn: '時間加權報酬率',
+  moneyWeightedPerYear: '資金加權報酬率（年化）',
+  moneyWeightedForPeriod: '資金加權報酬率（整個區間）',
+  pmeRatio: 'PME 比率',
+  directAlphaPerYear: '直接阿爾法（年化）',
+  directAlphaForPeriod: '直接阿爾法（整個區間）',
+  moneyFootnote: '標普500按價格報酬計算，不含股息；未計入任何費用。',
+  twinNegative: '標普500一側的價值低於零：指數基金無法支付這些提款。',
+  moneyComparisonFailed: '無法計算與標普500的比較。',
+  trendScale: '圖表數值',
+  trendScalePercent: '報酬率',
+  trendScaleMoney: '金額',
+  netInvested: '淨投入',
 };
 
 const JA_JP: TextColumn = {
@@ -542,6 +622,26 @@ const JA_JP: TextColumn = {
   validNumber: '0以上の有限の数値を入力してください。',
   noCashPair: '未使用の現金口座の組み合わせがありません。先に証券会社を追加してください。',
   invalidQuote: '価格サービスが無効な価格を返しました。',
+  moneyInIndex: '資金比較：S&P 500',
+  moneyGapMore: 'すべての入金をS&P 500に投資した場合より{amount}多くなっています。',
+  moneyGapLess: 'すべての入金をS&P 500に投資した場合より{amount}少なくなっています。',
+  moneyGapTie: 'すべての入金をS&P 500に投資した場合とちょうど同じ金額です。',
+  moneyGapUnknown: 'この期間はデータが不足しているため、S&P 500と比較できません。',
+  moneyTwin: '同じ資金でS&P 500',
+  valueNow: '現在の評価額',
+  timeWeightedReturn: '時間加重収益率',
+  moneyWeightedPerYear: '金額加重収益率（年率）',
+  moneyWeightedForPeriod: '金額加重収益率（期間）',
+  pmeRatio: 'PME比率',
+  directAlphaPerYear: 'ダイレクト・アルファ（年率）',
+  directAlphaForPeriod: 'ダイレクト・アルファ（期間）',
+  moneyFootnote: 'S&P 500は配当を含まない価格リターンです。手数料は考慮していません。',
+  twinNegative: 'S&P 500側の評価額がマイナスです。インデックスファンドではこれらの出金を賄えなかったことになります。',
+  moneyComparisonFailed: 'S&P 500との比較を計算できませんでした。',
+  trendScale: 'グラフの表示',
+  trendScalePercent: '収益率',
+  trendScaleMoney: '評価額',
+  netInvested: '正味投入額',
 };
 
 const KO_KR: TextColumn = {
@@ -649,6 +749,26 @@ const KO_KR: TextColumn = {
   validNumber: '0 이상의 유한한 숫자를 입력해 주세요.',
   noCashPair: '사용 가능한 현금 계좌 조합이 없습니다. 먼저 증권사를 추가해 주세요.',
   invalidQuote: '시세 서비스에서 잘못된 가격을 반환했습니다.',
+  moneyInIndex: '자금 비교: S&P 500',
+  moneyGapMore: '모든 입금액을 S&P 500에 투자했을 때보다 {amount} 더 많습니다.',
+  moneyGapLess: '모든 입금액을 S&P 500에 투자했을 때보다 {amount} 적습니다.',
+  moneyGapTie: '모든 입금액을 S&P 500에 투자했을 때와 정확히 같은 금액입니다.',
+  moneyGapUnknown: '이 기간에는 데이터가 부족하여 S&P 500과 비교할 수 없습니다.',
+  moneyTwin: '같은 돈으로 S&P 500',
+  valueNow: '현재 가치',
+  timeWeightedReturn: '시간가중수익률',
+  moneyWeightedPerYear: '금액가중수익률(연율)',
+  moneyWeightedForPeriod: '금액가중수익률(기간 전체)',
+  pmeRatio: 'PME 비율',
+  directAlphaPerYear: '직접 알파(연율)',
+  directAlphaForPeriod: '직접 알파(기간 전체)',
+  moneyFootnote: 'S&P 500은 배당을 제외한 가격 수익률이며, 수수료는 반영하지 않았습니다.',
+  twinNegative: 'S&P 500 쪽 평가액이 0 미만입니다. 인덱스 펀드로는 이 출금액을 지급할 수 없었을 것입니다.',
+  moneyComparisonFailed: 'S&P 500과의 비교를 계산하지 못했습니다.',
+  trendScale: '차트 표시',
+  trendScalePercent: '수익률',
+  trendScaleMoney: '평가액',
+  netInvested: '순투입액',
 };
 
 export const TEXTS: Readonly<Record<TextLanguage, TextColumn>> = {

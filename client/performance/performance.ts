@@ -9,6 +9,7 @@ import type {
   TransactionRecord,
 } from '../records';
 import { performanceStatus, persistPerformanceHistory, replacePerformanceHistory } from './history-cache';
+import { calculateMoneyComparison } from './money-comparison';
 import { rangeStart } from './range-start';
 
 export function performanceStart(
@@ -36,12 +37,11 @@ export async function calculatePerformanceRange(app: App, range: PerformanceRang
   const eligibleFrom = history.eligible_from ?? null;
   const kept = eligibleFrom === null ? snapshots : snapshots.filter((snapshot) => !(snapshot.date < eligibleFrom));
   const token = state.session?.access_token ?? null;
-  const series = await app.bridge.invoke('calculate_performance_history', {
-    snapshots: kept,
-    benchmark: history.benchmark,
-    from: performanceStart(app, range),
-    eligibleFrom,
-  });
+  const args = { snapshots: kept, benchmark: history.benchmark, from: performanceStart(app, range), eligibleFrom };
+  const computing = app.bridge.invoke('calculate_performance_history', args);
+  // The money comparison of the same range runs beside it and keeps its own failures.
+  void calculateMoneyComparison(app, range, args);
+  const series = await computing;
   // A result computed from a history that was replaced meanwhile (a download, a sign-out or a
   // new sign-in) would overwrite a newer one; it is dropped.
   if (state.performanceHistory !== history || (state.session?.access_token ?? null) !== token) return;
@@ -74,6 +74,7 @@ export async function loadPerformance(app: App, range: PerformanceRange): Promis
     replacePerformanceHistory(app, answer);
     persistPerformanceHistory(app);
     state.performanceByRange = {};
+    state.moneyComparisonByRange = {};
     await calculatePerformanceRange(app, state.performanceRange);
   } catch (failure) {
     if (hasSession(state, token)) state.error = errorMessage(failure);

@@ -74,6 +74,29 @@ export interface Commands {
     };
     result: PerformanceResponse;
   };
+  /** Numbers are null where they cannot be given (too little history, no rate). */
+  calculate_money_comparison: {
+    args: Commands['calculate_performance_history']['args'];
+    result: {
+      flows: { date: string; amount: number }[];
+      account_value: number | null;
+      twin_value: number | null;
+      money_gap: number | null;
+      pme: number | null;
+      account_mwr: number | null;
+      twin_mwr: number | null;
+      direct_alpha: number | null;
+      annualised: boolean;
+      days: number | null;
+      adjusted_days: string[];
+      series: {
+        date: string;
+        account_value: number | null;
+        twin_value: number | null;
+        net_invested: number | null;
+      }[];
+    };
+  };
 }
 
 export type CommandName = keyof Commands;
@@ -113,6 +136,7 @@ const NAMES: { readonly [K in CommandName]: true } = {
   fetch_stock_classification: true,
   analyze_holdings: true,
   calculate_performance_history: true,
+  calculate_money_comparison: true,
 };
 
 /** Every command name of the contract, sorted. */

@@ -101,6 +101,7 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
 
   const trendIntents: TrendIntents = {
     chooseRange: (range) => on?.selectRange(range),
+    chooseScale: (scale) => on?.chooseTrendScale(scale),
     redraw: () => {
       if (model && on) view.render(model, on);
     },

@@ -87,6 +87,26 @@ export function money(settings: FormatSettings, usd: MaybeNumber, signed = false
   return signed && converted > 0 ? `+${shown}` : shown;
 }
 
+/**
+ * A US-dollar amount in the reporting currency, short, for chart axes: compact notation with
+ * at most one fraction digit ("$12.5K", "¥120万").
+ */
+export function compactMoney(settings: FormatSettings, usd: MaybeNumber): string {
+  if (!finite(usd)) return MISSING_VALUE;
+  const currency = reportingOption(settings);
+  const converted = usd / Math.max(currency.fx_to_usd, MIN_RATE);
+  const localeTag = locale(settings);
+  const formatter = cached(`compact|${localeTag}|${currency.code}`, () =>
+    new Intl.NumberFormat(localeTag, {
+      style: 'currency',
+      currency: currency.code,
+      notation: 'compact',
+      maximumFractionDigits: 1,
+    }),
+  );
+  return formatter ? formatter.format(converted) : formatNumber(localeTag, converted, 1);
+}
+
 /** An amount in its own currency, without conversion. */
 export function localMoney(settings: LocaleSettings, value: MaybeNumber, currency: string): string {
   if (!finite(value)) return MISSING_VALUE;

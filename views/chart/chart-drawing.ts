@@ -9,6 +9,8 @@ export interface ChartLabels {
   date(time: number): string;
   /** The tooltip of the marker of a market day (midnight UTC) grouping `count` transactions. */
   markerTitle(time: number, count: number): string;
+  /** A grid line's label; percent to one decimal when absent. */
+  axis?(value: number): string;
 }
 
 const LABEL_RIGHT = 44;
@@ -21,7 +23,7 @@ function text(attributes: Shape['attributes'], content: string): Shape {
 
 export function chartShapes(model: TrendModel, labels: ChartLabels): Shape[] {
   const { layout, scales } = model;
-  const grid: Shape[] = gridTicks(scales).flatMap((tick) => [
+  const grid: Shape[] = gridTicks(scales, labels.axis).flatMap((tick) => [
     { tag: 'line', attributes: { class: 'trend-grid-line', x1: layout.plotLeft, x2: layout.plotRight, y1: tick.y, y2: tick.y } },
     text({ class: 'trend-axis-label', x: LABEL_RIGHT, y: tick.y + LABEL_DROP, 'text-anchor': 'end' }, tick.label),
   ]);
@@ -37,6 +39,9 @@ export function chartShapes(model: TrendModel, labels: ChartLabels): Shape[] {
   const dateY = layout.height - DATE_LABEL_RISE;
   return [
     { tag: 'g', attributes: { class: 'trend-grid' }, children: grid },
+    ...(model.invested.length > 0
+      ? [{ tag: 'path', attributes: { class: 'trend-line trend-line-invested', d: linePath(model.invested, scales) } } as const]
+      : []),
     { tag: 'path', attributes: { class: 'trend-line trend-line-account', d: linePath(model.account, scales) } },
     { tag: 'path', attributes: { class: 'trend-line trend-line-index', d: linePath(model.spx, scales) } },
     // Filled with the markers' elements (`markerElements`).

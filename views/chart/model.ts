@@ -1,5 +1,6 @@
 // Everything the chart and its read-out are drawn from, computed once per render.
 
+import type { MoneyComparison } from '../../client/performance/money-comparison-types';
 import type { PerformanceResponse, TransactionRecord } from '../../client/records';
 import { groupTransactionsByMarketDay, marketDates, type TrendMarker } from './markers';
 import { nearestMarkerWithin, nearestTrendPoint } from './nearest';
@@ -12,11 +13,17 @@ import {
 } from './scales';
 import { alignedTrendSeries, timedSeries, type TimedPoint } from './series';
 
+/** What the chart's values are: returns in percent, or US-dollar amounts. */
+export type TrendUnit = 'percent' | 'money';
+
 export interface TrendModel {
+  readonly unit: TrendUnit;
   readonly layout: TrendChartLayout;
   readonly scales: TrendScales;
   readonly account: readonly TimedPoint[];
   readonly spx: readonly TimedPoint[];
+  /** The net money put in (money charts only; empty otherwise). */
+  readonly invested: readonly TimedPoint[];
   /** Markers within the drawn time span. */
   readonly markers: readonly TrendMarker[];
   readonly snapTime: number;
@@ -49,13 +56,54 @@ export function trendModel(
     (marker) => marker.time >= scales.minX && marker.time <= scales.maxX,
   );
   return {
+    unit: 'percent',
     layout,
     scales,
     account,
     spx,
+    invested: [],
     markers,
     snapTime: snapDistance(layout, scales),
     steps: mergedTimes(account, spx),
+  };
+}
+
+/** Points of one member of the comparison's series; points without a finite amount are left out. */
+function amountSeries(
+  points: MoneyComparison['series'],
+  member: 'account_value' | 'twin_value' | 'net_invested',
+): TimedPoint[] {
+  return timedSeries(points.map((point) => ({ date: point.date, value_percent: point[member] as number })));
+}
+
+/**
+ * The money chart: the account's value, its index twin's value and the net money put in, as
+ * US-dollar amounts (the labels convert them); markers on the twin's market days.
+ */
+export function moneyTrendModel(
+  comparison: MoneyComparison,
+  transactions: readonly TransactionRecord[],
+  rangeStart: string,
+  width: number,
+): TrendModel {
+  const account = amountSeries(comparison.series, 'account_value');
+  const spx = amountSeries(comparison.series, 'twin_value');
+  const invested = amountSeries(comparison.series, 'net_invested');
+  const layout = trendChartLayout(width);
+  const scales = trendScales(layout, [account, spx, invested], false);
+  const markers = groupTransactionsByMarketDay(transactions, marketDates(spx), rangeStart).filter(
+    (marker) => marker.time >= scales.minX && marker.time <= scales.maxX,
+  );
+  return {
+    unit: 'money',
+    layout,
+    scales,
+    account,
+    spx,
+    invested,
+    markers,
+    snapTime: snapDistance(layout, scales),
+    steps: mergedTimes(mergedTimes(account, spx).map((time) => ({ date: '', value: 0, time })), invested),
   };
 }
 
@@ -66,6 +114,7 @@ export interface TrendReading {
   readonly y: number;
   readonly account?: TimedPoint;
   readonly spx?: TimedPoint;
+  readonly invested?: TimedPoint;
   /** The marker on the chosen day, also when the day was chosen through a point. */
   readonly marker?: TrendMarker;
   readonly snappedToMarker: boolean;
@@ -80,6 +129,7 @@ function pointAt(points: readonly TimedPoint[], time: number): TimedPoint | unde
 export function readingAt(model: TrendModel, time: number, snappedToMarker: boolean): TrendReading {
   const account = pointAt(model.account, time);
   const spx = pointAt(model.spx, time);
+  const invested = pointAt(model.invested, time);
   const marker = model.markers.find((candidate) => candidate.time === time);
   const value = snappedToMarker ? model.scales.minY : (account?.value ?? spx?.value ?? 0);
   return {
@@ -88,6 +138,7 @@ export function readingAt(model: TrendModel, time: number, snappedToMarker: bool
     y: model.scales.y(value),
     ...(account ? { account } : {}),
     ...(spx ? { spx } : {}),
+    ...(invested ? { invested } : {}),
     ...(marker ? { marker } : {}),
     snappedToMarker,
   };

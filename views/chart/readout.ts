@@ -13,10 +13,16 @@ export interface ReadoutRow {
 
 export interface ReadoutTexts {
   readonly myAccount: string;
+  /** The index line's name; "SPX" when absent. */
+  readonly index?: string;
+  /** The net money line's name (money charts). */
+  readonly invested?: string;
   readonly buy: string;
   readonly sell: string;
   date(time: number): string;
   percent(value: number): string;
+  /** A value of the lines; `percent` when absent. */
+  value?(value: number): string;
   quantity(value: number): string;
   price(value: number, currency: string): string;
 }
@@ -37,8 +43,12 @@ function transactionRow(transaction: TransactionRecord, texts: ReadoutTexts): Re
 
 export function readoutRows(reading: TrendReading, texts: ReadoutTexts): ReadoutRow[] {
   const rows: ReadoutRow[] = [{ kind: 'date', text: texts.date(reading.time) }];
-  if (reading.account) rows.push({ kind: 'value', text: `${texts.myAccount}: ${texts.percent(reading.account.value)}` });
-  if (reading.spx) rows.push({ kind: 'value', text: `SPX: ${texts.percent(reading.spx.value)}` });
+  const value = texts.value ?? texts.percent;
+  if (reading.account) rows.push({ kind: 'value', text: `${texts.myAccount}: ${value(reading.account.value)}` });
+  if (reading.spx) rows.push({ kind: 'value', text: `${texts.index ?? 'SPX'}: ${value(reading.spx.value)}` });
+  if (reading.invested && texts.invested) {
+    rows.push({ kind: 'value', text: `${texts.invested}: ${value(reading.invested.value)}` });
+  }
   for (const transaction of reading.marker?.transactions.slice(0, SHOWN_TRANSACTIONS) ?? []) {
     rows.push(transactionRow(transaction, texts));
   }

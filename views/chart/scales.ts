@@ -44,11 +44,19 @@ export interface TrendScales {
   timeAt(x: number): number;
 }
 
-export function trendScales(layout: TrendChartLayout, series: readonly (readonly TimedPoint[])[]): TrendScales {
+/**
+ * The scales of the series. The value scale contains 0 unless `includeZero` is false (the
+ * money lines, which would otherwise lie flat near the top of a scale from zero).
+ */
+export function trendScales(
+  layout: TrendChartLayout,
+  series: readonly (readonly TimedPoint[])[],
+  includeZero = true,
+): TrendScales {
   let minX = Number.POSITIVE_INFINITY;
   let maxX = Number.NEGATIVE_INFINITY;
-  let rawMin = 0;
-  let rawMax = 0;
+  let rawMin = includeZero ? 0 : Number.POSITIVE_INFINITY;
+  let rawMax = includeZero ? 0 : Number.NEGATIVE_INFINITY;
   for (const points of series) {
     for (const point of points) {
       if (point.time < minX) minX = point.time;
@@ -60,6 +68,10 @@ export function trendScales(layout: TrendChartLayout, series: readonly (readonly
   if (!Number.isFinite(minX)) {
     minX = 0;
     maxX = 0;
+  }
+  if (!Number.isFinite(rawMin)) {
+    rawMin = 0;
+    rawMax = 0;
   }
   const padding = Math.max((rawMax - rawMin) * 0.12, 1);
   const minY = rawMin - padding;
@@ -84,11 +96,16 @@ export interface GridTick {
   readonly label: string;
 }
 
-/** Five horizontal grid lines from the top of the scale to its bottom, labelled to one decimal. */
-export function gridTicks(scales: TrendScales): GridTick[] {
+const percentLabel = (value: number): string => `${value.toFixed(1)}%`;
+
+/**
+ * Five horizontal grid lines from the top of the scale to its bottom, labelled to one decimal
+ * as percentages unless another label is given.
+ */
+export function gridTicks(scales: TrendScales, label: (value: number) => string = percentLabel): GridTick[] {
   return [0, 1, 2, 3, 4].map((i) => {
     const value = scales.maxY - ((scales.maxY - scales.minY) * i) / 4;
-    return { value, y: scales.y(value), label: `${value.toFixed(1)}%` };
+    return { value, y: scales.y(value), label: label(value) };
   });
 }
 

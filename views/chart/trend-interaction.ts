@@ -36,7 +36,7 @@ export function setupTrendInteraction(panel: HTMLElement | null, on: Pick<TrendI
   if (!panel || !drawn || !chartBox || !svg || !readout || !crosshair) return null;
   const { model, view } = drawn;
   const { layout } = model;
-  const texts = trendTexts(view);
+  const texts = trendTexts(view, model.unit);
   const [vertical, horizontal] = Array.from(crosshair.querySelectorAll('line'));
   const dot = crosshair.querySelector('circle')!;
 

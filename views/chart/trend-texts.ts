@@ -1,9 +1,10 @@
 // Texts and formats of the chart in the selected language and its locale.
 
-import { localMoney, number, percent } from '../../client/i18n/format';
+import { compactMoney, localMoney, money, number, percent, type FormatSettings } from '../../client/i18n/format';
 import { locale, type LocaleSettings } from '../../client/i18n/locale';
 import { text } from '../../client/i18n/text';
 import type { ChartLabels } from './chart-drawing';
+import type { TrendUnit } from './model';
 import type { ReadoutTexts } from './readout';
 
 const dateFormats = new Map<string, Intl.DateTimeFormat>();
@@ -45,11 +46,31 @@ function chartDate(localeTag: string): (time: number) => string {
   };
 }
 
-export function trendTexts(settings: LocaleSettings): ChartLabels & ReadoutTexts {
+/** The chart's settings: money charts also need the currency catalogue and the reporting currency. */
+export type TrendTextSettings = LocaleSettings & Partial<Pick<FormatSettings, 'currencies' | 'reportingCurrency'>>;
+
+/** Labels of the money chart: amounts in the reporting currency, the twin and the money put in. */
+function moneyTexts(settings: TrendTextSettings): Partial<ChartLabels & ReadoutTexts> {
+  const format: FormatSettings = {
+    language: settings.language,
+    languages: settings.languages,
+    currencies: settings.currencies ?? [],
+    reportingCurrency: settings.reportingCurrency ?? 'USD',
+  };
+  return {
+    axis: (value) => compactMoney(format, value),
+    value: (value) => money(format, value),
+    index: text('moneyTwin', settings.language),
+    invested: text('netInvested', settings.language),
+  };
+}
+
+export function trendTexts(settings: TrendTextSettings, unit: TrendUnit = 'percent'): ChartLabels & ReadoutTexts {
   const date = chartDate(locale(settings));
   const transactions = text('transactions', settings.language);
   const records = text('transactionRecords', settings.language);
   return {
+    ...(unit === 'money' ? moneyTexts(settings) : {}),
     date,
     markerTitle: (time, count) => `${transactions} · ${date(time)} · ${count} ${records}`,
     myAccount: text('myAccount', settings.language),

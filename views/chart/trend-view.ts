@@ -15,5 +15,9 @@ export function trendPanelView(state: AppState, now: Date = new Date()): TrendPa
     series: state.performanceByRange[state.performanceRange],
     transactions: state.transactions,
     rangeStart: rangeStart(state.performanceRange, now, state.transactions, state.performanceHistory.eligible_from),
+    trendScale: state.trendScale,
+    moneyComparison: state.moneyComparisonByRange[state.performanceRange],
+    currencies: state.currencies,
+    reportingCurrency: state.reportingCurrency,
   };
 }

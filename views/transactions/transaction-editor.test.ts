@@ -49,8 +49,10 @@ describe('transaction editor', () => {
     openTransactionEditor({ state, actions: actions([]) });
     expect(values()).toEqual({
       broker: 'alpha', market: 'US', code: '', transaction_type: 'BUY', quantity: '0', price: '0', commission: '0',
-      currency: 'USD', sector: 'Energy', sub_sector: 'Coal', traded_at: '2025-03-05T09:07', reason: '',
+      currency: 'USD', sector: 'Energy', sub_sector: 'Coal', traded_at: expect.any(String), reason: '',
     });
+    // The trade time as the interface's language (US English here) writes it.
+    expect(values().traded_at!.replace(/\s/gu, ' ')).toBe('03/05/2025, 09:07 AM');
     expect(document.querySelector('.dialog-delete')).toBeNull();
     expect(document.querySelector('.dialog-title')!.textContent).toBe('Add Transaction');
   });
@@ -70,6 +72,36 @@ describe('transaction editor', () => {
     change(state);
     openTransactionEditor({ state, actions: actions([]) });
     expect(form()).toBeNull();
+  });
+
+  it.each([
+    // [language, the starting text, what the user types, the local time sent]
+    ['ko-KR', /^2025\. 03\. 05\. \S+ 09:07$/u, '2025. 3. 6. 오후 3:30', '2025-03-06T15:30:00'],
+    ['ja-JP', /^2025\/03\/05 09:07$/u, '2025/03/06 15:30', '2025-03-06T15:30:00'],
+    ['en-GB', /^05\/03\/2025, 09:07$/u, '06/03/2025 15:30', '2025-03-06T15:30:00'],
+    ['en-US', /^03\/05\/2025, 09:07 AM$/u, '3/6/2025, 3:30 PM', '2025-03-06T15:30:00'],
+    ['zh-CN', /^2025-03-05 09:07$/u, '2025-03-06 15:30', '2025-03-06T15:30:00'],
+    ['de-DE', /^05\.03\.2025, 09:07$/u, '6.3.2025 15:30:20', '2025-03-06T15:30:20'],
+  ])('a %s editor shows and reads the trade time as that language writes it', async (language, shown, typed, sentLocal) => {
+    const sent: TransactionCreateInput[] = [];
+    const state = signedIn();
+    state.language = language;
+    openTransactionEditor({ state, actions: actions(sent) });
+    const field = form()!.elements.namedItem('traded_at') as HTMLInputElement;
+    expect(field.type).toBe('text');
+    expect(field.value.replace(/\s/gu, ' ')).toMatch(shown);
+    const set = (name: string, value: string) => {
+      (form()!.elements.namedItem(name) as HTMLInputElement).value = value;
+    };
+    set('code', 'aapl');
+    set('quantity', '1');
+    set('price', '2');
+    set('traded_at', typed);
+    form()!.requestSubmit();
+    await flush();
+    expect(sent).toHaveLength(1);
+    expect(sent[0]!.traded_at.slice(0, 19)).toBe(sentLocal);
+    expect(sent[0]!.traded_at).toMatch(/[+-]\d\d:\d\d$/);
   });
 
   it('refuses a weekend in its error line and sends a weekday', async () => {

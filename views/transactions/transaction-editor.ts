@@ -12,7 +12,9 @@ import { classificationField, field, numberInput, selectInput, textArea, textInp
 import { formSource } from '../editors/form-values';
 import { MIN_QUANTITY } from '../editors/holding-editor';
 import { orThrow } from '../editors/outcome';
-import { localMinute, transactionFromForm } from './transaction-form';
+import { locale } from '../../client/i18n/locale';
+import { formatFieldTime, minuteOf, parseFieldTime } from './trade-time-field';
+import { transactionFromForm } from './transaction-form';
 
 function typeSelect(language: string): HTMLSelectElement {
   const select = h(
@@ -25,9 +27,28 @@ function typeSelect(language: string): HTMLSelectElement {
   return select;
 }
 
-function tradeTimeInput(now: Date): HTMLInputElement {
-  const input = h('input', { class: 'dialog-control', type: 'datetime-local', name: 'traded_at', required: true, step: 60 });
-  input.value = localMinute(now);
+/**
+ * The trade time as the interface's language writes dates and times (a native date-time control
+ * would follow the system's locale). Typing works in that form or in ISO form; leaving the field
+ * rewrites a readable entry in the language's form.
+ */
+function tradeTimeInput(now: Date, localeTag: string): HTMLInputElement {
+  const input = h('input', {
+    class: 'dialog-control trade-time-input',
+    type: 'text',
+    name: 'traded_at',
+    required: true,
+    autocomplete: 'off',
+    spellcheck: 'false',
+    inputmode: 'text',
+  });
+  const example = formatFieldTime(minuteOf(now), localeTag);
+  input.value = example;
+  input.placeholder = example;
+  input.addEventListener('blur', () => {
+    const time = parseFieldTime(input.value, localeTag);
+    if (time && time.second === 0) input.value = formatFieldTime(time, localeTag);
+  });
   return input;
 }
 
@@ -36,6 +57,7 @@ export function openTransactionEditor(context: EditorContext): void {
   const token = currentToken(state);
   if (token === null || state.transactionSaving) return;
   const language = state.language;
+  const localeTag = locale(state);
   const say = (key: string) => text(key, language);
   const names = brokerageNames(state);
   const codes = state.currencies.length > 0 ? currencyCodes(state.currencies) : ['USD'];
@@ -56,14 +78,14 @@ export function openTransactionEditor(context: EditorContext): void {
       field(say('currency'), selectInput('currency', codes[0]!, codes)),
       classificationField(say('sector'), 'sector', firstSector),
       classificationField(say('industry'), 'sub_sector', firstIndustry),
-      field(say('tradeTime'), tradeTimeInput(actions.now())),
+      field(say('tradeTime'), tradeTimeInput(actions.now(), localeTag)),
       field(say('tradeReason'), textArea('reason', ''), true),
     ],
     language,
     variant: 'transaction-dialog',
     onSave: async (form) => {
       if (!sessionIs(state, token)) throw new Error(say('sessionChanged'));
-      const payload = orThrow(transactionFromForm(formSource(form), language));
+      const payload = orThrow(transactionFromForm(formSource(form), language, undefined, localeTag));
       await actions.createTransaction(token, payload);
     },
     onOpen: (dialog) =>

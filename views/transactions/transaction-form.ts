@@ -6,15 +6,9 @@ import { text } from '../../client/i18n/text';
 import type { TransactionCreateInput, TransactionType } from '../../client/records';
 import { numeric, value, type FieldSource } from '../editors/form-values';
 import { failure, success, type Outcome } from '../editors/outcome';
+import { isoLocal, parseFieldTime, type LocalDateTime } from './trade-time-field';
 
-export interface LocalDateTime {
-  year: number;
-  month: number;
-  day: number;
-  hour: number;
-  minute: number;
-  second: number;
-}
+export type { LocalDateTime };
 
 /** Minutes east of UTC of the local time zone at a local date and time. */
 export type OffsetAt = (time: LocalDateTime) => number;
@@ -60,13 +54,24 @@ export function tradedAt(raw: string, time: LocalDateTime, offsetAt: OffsetAt): 
   return withSeconds + formatOffset(offsetAt(time));
 }
 
+/**
+ * Reads the form. The trade time field holds ISO local text or the text the field shows in the
+ * interface's locale (`localeTag`, the language itself when absent); the latter is sent on as
+ * ISO local text with seconds.
+ */
 export function transactionFromForm(
   source: FieldSource,
   language: string,
   offsetAt: OffsetAt = localOffsetAt,
+  localeTag: string = language,
 ): Outcome<TransactionCreateInput> {
-  const rawTime = value(source, 'traded_at');
-  const time = parseLocalDateTime(rawTime);
+  const typed = value(source, 'traded_at');
+  let rawTime = typed;
+  let time = parseLocalDateTime(typed);
+  if (!time) {
+    time = parseFieldTime(typed, localeTag);
+    if (time) rawTime = isoLocal(time);
+  }
   if (!time) return failure(text('transactionValidation', language));
   if (isWeekend(time)) return failure(text('marketClosedWeekend', language));
   const traded = tradedAt(rawTime, time, offsetAt);

@@ -7,7 +7,7 @@ import { text } from '../../client/i18n/text';
 import type { AppState } from '../../client/state';
 import type { TransactionRecord } from '../../client/records';
 import { transactionSide } from '../../client/transactions/trade-reading';
-import { h } from '../dom';
+import { h, type Attributes } from '../dom';
 import { tradeTimeText } from './trade-time';
 import './transactions.css';
 
@@ -46,6 +46,14 @@ const COLUMNS = [
   ['tradeReason', ''],
 ] as const;
 
+/**
+ * A body cell: its text sits in a block of its own that is cut with an ellipsis, because table
+ * cells in automatic layout widen to their content whatever their own `max-width` says.
+ */
+function cell(attributes: Attributes, content: string): HTMLTableCellElement {
+  return h('td', attributes, h('span', { class: 'transaction-cell' }, content));
+}
+
 function row(state: ListState, record: TransactionRecord): HTMLTableRowElement {
   const language = state.language;
   const buy = transactionSide(record.transaction_type) === 'buy';
@@ -54,15 +62,15 @@ function row(state: ListState, record: TransactionRecord): HTMLTableRowElement {
   return h(
     'tr',
     { 'data-transaction-id': String(record.id ?? '') },
-    h('td', {}, String(record.broker ?? '')),
-    h('td', {}, String(record.market ?? '')),
-    h('td', { class: 'transaction-ticker' }, String(record.code ?? '')),
-    h('td', { class: buy ? 'transaction-buy' : 'transaction-sell' }, text(buy ? 'buy' : 'sell', language)),
-    h('td', { class: 'number' }, number(state, record.quantity)),
-    h('td', { class: 'number' }, localMoney(state, record.price, currency)),
-    h('td', { class: 'number' }, localMoney(state, record.commission, currency)),
-    h('td', {}, tradeTimeText(typeof record.traded_at === 'string' ? record.traded_at : '', locale(state))),
-    h('td', { title: reason || null }, reason),
+    cell({}, String(record.broker ?? '')),
+    cell({}, String(record.market ?? '')),
+    cell({ class: 'transaction-ticker' }, String(record.code ?? '')),
+    cell({ class: buy ? 'transaction-buy' : 'transaction-sell' }, text(buy ? 'buy' : 'sell', language)),
+    cell({ class: 'number' }, number(state, record.quantity)),
+    cell({ class: 'number' }, localMoney(state, record.price, currency)),
+    cell({ class: 'number' }, localMoney(state, record.commission, currency)),
+    cell({}, tradeTimeText(typeof record.traded_at === 'string' ? record.traded_at : '', locale(state))),
+    cell({ title: reason || null }, reason),
   );
 }
 
@@ -76,9 +84,17 @@ export function transactionGrid(state: ListState): HTMLElement {
     state.transactions.length === 0
       ? [h('tr', { class: 'transaction-empty' }, h('td', { colspan: COLUMNS.length }, text('empty', state.language)))]
       : state.transactions.map((record) => row(state, record));
+  // The list scrolls on its own: it takes the focus so the keyboard can scroll it, and is
+  // named as a region for the screen reader that lands there.
   return h(
     'div',
-    { class: 'transaction-list' },
+    {
+      class: 'transaction-list',
+      role: 'region',
+      tabindex: 0,
+      'aria-label': text('transactions', state.language),
+      'data-focus': 'transaction-list',
+    },
     h('table', { class: 'transaction-table' }, h('thead', {}, header), h('tbody', {}, ...body)),
   );
 }

@@ -76,7 +76,7 @@ describe('workspace views in a browser', () => {
     const { page, context, errors } = await signedIn(browser, server.url, host);
     try {
       const trigger = page.locator('#picker-language-trigger');
-      assert.equal(await trigger.getAttribute('aria-label'), 'Language');
+      assert.equal(await trigger.getAttribute('aria-label'), 'English (US), Language');
       assert.equal(await trigger.getAttribute('aria-haspopup'), 'listbox');
       await trigger.focus();
       await page.keyboard.press('ArrowDown');
@@ -115,7 +115,7 @@ describe('workspace views in a browser', () => {
       assert.equal(await focusedCode(page), 'picker-language-trigger');
       assert.equal(await page.textContent('#picker-language-trigger'), '日本語');
       assert.equal(await page.evaluate(() => localStorage.getItem('tarnvelle-language')), 'ja-JP');
-      assert.equal(await page.getAttribute('#picker-language-trigger', 'aria-label'), '言語');
+      assert.equal(await page.getAttribute('#picker-language-trigger', 'aria-label'), '日本語, 言語');
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja-JP');
 
       // Choosing a currency by pointer re-renders the amounts in it.

@@ -104,11 +104,13 @@ export function buildGrid<T>(options: GridOptions<T>): BuiltGrid {
     ),
   );
   const canvas = h('div', { class: 'grid-canvas' });
-  const viewport = h('div', { class: 'grid-viewport', tabindex: 0, 'data-focus': `viewport:${options.kind}` }, canvas);
+  // The scrolling body is the grid's row group: a grid owns rows or row groups only, and the
+  // body stays focusable so the keyboard scrolls it.
+  const viewport = h('div', { class: 'grid-viewport', role: 'rowgroup', tabindex: 0, 'data-focus': `viewport:${options.kind}` }, canvas);
   const element = h(
     'div',
     { class: `data-grid data-grid-${options.kind}`, role: 'grid', 'aria-rowcount': options.items.length + 1, 'data-grid': options.kind },
-    h('div', { class: 'grid-header-clip' }, header),
+    h('div', { class: 'grid-header-clip', role: 'rowgroup' }, header),
     viewport,
     options.footer,
   );

@@ -50,7 +50,8 @@ describe('a flag picker', () => {
     expect(button.getAttribute('aria-haspopup')).toBe('listbox');
     expect(button.getAttribute('aria-expanded')).toBe('false');
     expect(button.getAttribute('aria-controls')).toBe('picker-reporting-currency-list');
-    expect(button.getAttribute('aria-label')).toBe('Reporting currency');
+    // Label in name: the accessible name contains, and starts with, the visible text.
+    expect(button.getAttribute('aria-label')).toBe('EUR, Reporting currency');
     expect(button.textContent).toBe('EUR');
     expect(button.querySelector<HTMLElement>('.flag-icon')?.dataset.flag).toBe('EU');
     expect(list('reporting-currency').getAttribute('aria-label')).toBe('Reporting currency');

@@ -26,6 +26,7 @@ const listId = (id: string): string => `picker-${id}-list`;
 
 export function flagPicker(id: PickerId, label: string, value: string, items: readonly PickerItem[]): HTMLElement {
   const selected = items.find((item) => item.code === value) ?? items[0];
+  const shown = selected?.label ?? value;
   const trigger = h(
     'button',
     {
@@ -35,10 +36,11 @@ export function flagPicker(id: PickerId, label: string, value: string, items: re
       'aria-haspopup': 'listbox',
       'aria-expanded': 'false',
       'aria-controls': listId(id),
-      'aria-label': label,
+      // The name starts with the text the trigger shows, so a user can name it by what they see.
+      'aria-label': `${shown}, ${label}`,
     },
     flagIcon(selected?.flag ?? GLOBE),
-    h('span', { class: 'flag-picker-label' }, selected?.label ?? value),
+    h('span', { class: 'flag-picker-label' }, shown),
     h('span', { class: 'flag-picker-chevron', 'aria-hidden': 'true' }),
   );
   const options = items.map((item) => {

@@ -76,7 +76,8 @@ export function topBar(state: AppState, session: AuthSession): HTMLElement {
   return h(
     'header',
     { class: 'top-bar' },
-    h('div', { class: 'top-bar-spacer' }),
+    // The page's one level-one heading, for assistive technology: the app and the open tab.
+    h('div', { class: 'top-bar-spacer' }, h('h1', { class: 'visually-hidden' }, `Tarnvelle · ${text(state.activeTab, state.language)}`)),
     tabStrip(state),
     h('div', { class: 'top-bar-actions' }, ...topBarPickers(state), accountMenu(session, state.language)),
   );

@@ -1,16 +1,11 @@
-// The answer of the host's `calculate_money_comparison` (same arguments as
-// `calculate_performance_history`): what the account's deposits and withdrawals would be
-// worth had each gone into the S&P 500 on its day (the "twin"). Amounts are US dollars;
-// any number may be null when the host has none.
+// The host's `calculate_money_comparison` answer as the interface keeps it, after a defensive
+// reading (client/performance/money-comparison.ts): what the account's deposits and
+// withdrawals would be worth had each gone into the S&P 500 on its day (the "twin"). Amounts
+// are US dollars; any number may be null when the host has none or sent something else.
 
-import type { BenchmarkHistoryPoint, PerformanceHistorySnapshot } from '../records';
+import type { CommandArgs } from '../commands';
 
-export interface MoneyComparisonArgs {
-  snapshots: PerformanceHistorySnapshot[];
-  benchmark: BenchmarkHistoryPoint[];
-  from: string;
-  eligibleFrom?: string | null;
-}
+export type MoneyComparisonArgs = CommandArgs<'calculate_money_comparison'>;
 
 export interface MoneyFlow {
   date: string;

@@ -1,13 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import type { CommandName } from '../commands';
 import type { TransactionRecord } from '../records';
 import { flush } from '../testing/fake-bridge';
 import { createTestApp, session } from '../testing/test-app';
-import { MONEY_COMPARISON_COMMAND, readMoneyComparison } from './money-comparison';
+import { readMoneyComparison } from './money-comparison';
 import { calculatePerformanceRange } from './performance';
 
-// The command is not in the typed contract yet.
-const COMMAND = MONEY_COMPARISON_COMMAND as CommandName;
+const COMMAND = 'calculate_money_comparison';
 
 function readyApp() {
   const test = createTestApp({ now: '2025-03-31T12:00:00Z' });

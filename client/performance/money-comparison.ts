@@ -3,7 +3,6 @@
 // percentage series, from the same snapshots, benchmark points and range start.
 
 import { renderWorkspace } from '../app';
-import type { CommandName } from '../commands';
 import { errorMessage } from '../errors';
 import type { PerformanceHistoryCache, PerformanceRange } from '../records';
 import type { App } from '../state';
@@ -13,11 +12,6 @@ import type {
   MoneyComparisonPoint,
   MoneyFlow,
 } from './money-comparison-types';
-
-export const MONEY_COMPARISON_COMMAND = 'calculate_money_comparison';
-
-// Until the command is in the bridge's typed contract, it is called through this looser type.
-type LooseInvoke = (name: CommandName | typeof MONEY_COMPARISON_COMMAND, args: MoneyComparisonArgs) => Promise<unknown>;
 
 function numberOrNull(value: unknown): number | null {
   return typeof value === 'number' && Number.isFinite(value) ? value : null;
@@ -83,8 +77,8 @@ export async function calculateMoneyComparison(
   if (!entries[range]) entries[range] = { status: 'pending' };
   let entry: NonNullable<typeof entries[PerformanceRange]>;
   try {
-    const bridge = app.bridge as unknown as { invoke: LooseInvoke };
-    entry = { status: 'ready', result: readMoneyComparison(await bridge.invoke(MONEY_COMPARISON_COMMAND, args)) };
+    const answer: unknown = await app.bridge.invoke('calculate_money_comparison', args);
+    entry = { status: 'ready', result: readMoneyComparison(answer) };
   } catch (failure) {
     entry = { status: 'failed', failure: errorMessage(failure) };
   }

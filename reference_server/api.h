@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "reference_server/clock.h"
-#include "reference_server/database.h"
+#include "reference_server/program/clock.h"
+#include "reference_server/storage/database.h"
 #include "reference_server/limits.h"
-#include "reference_server/mailer.h"
-#include "reference_server/market_data.h"
-#include "reference_server/reply.h"
-#include "reference_server/store.h"
+#include "reference_server/sign_in/mailer.h"
+#include "reference_server/market_data/market_data.h"
+#include "reference_server/http/reply.h"
+#include "reference_server/storage/store.h"
 
 namespace tarnvelle::server {
 

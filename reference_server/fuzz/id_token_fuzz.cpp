@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "reference_server/crypto.h"
-#include "reference_server/id_token.h"
+#include "reference_server/common/crypto.h"
+#include "reference_server/sign_in/id_token.h"
 #include "reference_server/tests/rsa_test_key.h"
 
 using namespace tarnvelle::server;

@@ -9,7 +9,7 @@
 
 #include "base/json_reader.h"
 #include "analytics/records.h"
-#include "reference_server/portfolio_json.h"
+#include "reference_server/portfolio/portfolio_json.h"
 
 using namespace tarnvelle;
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "reference_server/api.h"
-#include "reference_server/crypto.h"
-#include "reference_server/routes.h"
+#include "reference_server/common/crypto.h"
+#include "reference_server/http/routes.h"
 
 using namespace tarnvelle::server;
 

@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "reference_server/oidc.h"
+#include "reference_server/sign_in/oidc.h"
 #include "reference_server/tests/oidc_provider.h"
 #include "reference_server/tests/test_server.h"
 

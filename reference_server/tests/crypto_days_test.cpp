@@ -1,8 +1,8 @@
 // Pure helpers of the service: PKCE checks, encodings, calendar days and trade times.
 #include <gtest/gtest.h>
 
-#include "reference_server/crypto.h"
-#include "reference_server/days.h"
+#include "reference_server/common/crypto.h"
+#include "reference_server/common/days.h"
 
 namespace tarnvelle::server {
 namespace {

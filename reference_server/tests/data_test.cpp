@@ -5,7 +5,7 @@
 #include <deque>
 #include <set>
 
-#include "reference_server/seed.h"
+#include "reference_server/storage/seed.h"
 #include "reference_server/tests/test_server.h"
 
 namespace tarnvelle::server::testing {

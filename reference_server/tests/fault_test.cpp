@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "reference_server/crypto.h"
+#include "reference_server/common/crypto.h"
 #include "reference_server/tests/child_server.h"
 
 namespace tarnvelle::server::testing {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "reference_server/framing.h"
+#include "reference_server/http/framing.h"
 #include "reference_server/tests/raw_client.h"
 #include "reference_server/tests/test_server.h"
 

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "reference_server/crypto.h"
-#include "reference_server/mailer.h"
+#include "reference_server/common/crypto.h"
+#include "reference_server/sign_in/mailer.h"
 
 namespace tarnvelle::server {
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "reference_server/crypto.h"
-#include "reference_server/market_data.h"
+#include "reference_server/common/crypto.h"
+#include "reference_server/market_data/market_data.h"
 
 namespace tarnvelle::server {
 namespace {

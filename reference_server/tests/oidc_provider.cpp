@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "base/json_writer.h"
-#include "reference_server/crypto.h"
-#include "reference_server/http_fetch.h"
+#include "reference_server/common/crypto.h"
+#include "reference_server/sign_in/http_fetch.h"
 #include "reference_server/tests/rsa_test_key.h"
 
 namespace tarnvelle::server::testing {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "reference_server/clock.h"
+#include "reference_server/program/clock.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
 

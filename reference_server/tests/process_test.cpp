@@ -13,7 +13,7 @@
 #include <regex>
 #include <sstream>
 
-#include "reference_server/crypto.h"
+#include "reference_server/common/crypto.h"
 #include "reference_server/tests/child_server.h"
 #include "reference_server/tests/raw_client.h"
 #include "reference_server/tests/test_server.h"

@@ -1,7 +1,7 @@
 // The address table: unknown addresses and methods, and the reading of queries and forms.
 #include <gtest/gtest.h>
 
-#include "reference_server/form.h"
+#include "reference_server/http/form.h"
 #include "reference_server/tests/test_server.h"
 
 namespace tarnvelle::server::testing {

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "reference_server/crypto.h"
+#include "reference_server/common/crypto.h"
 
 namespace tarnvelle::server::testing {
 

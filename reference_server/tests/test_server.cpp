@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "reference_server/crypto.h"
+#include "reference_server/common/crypto.h"
 
 namespace tarnvelle::server::testing {
 

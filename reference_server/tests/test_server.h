@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "reference_server/api.h"
-#include "reference_server/http_server.h"
+#include "reference_server/http/http_server.h"
 
 namespace tarnvelle::server::testing {
 

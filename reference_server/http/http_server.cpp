@@ -1,0 +1,399 @@
+#include "reference_server/http/http_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "reference_server/http/framing.h"
+#include "reference_server/http/reply.h"
+#include "reference_server/http/routes.h"
+
+namespace tarnvelle::server {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How much of a refused body is read and dropped so that its sender gets the refusal.
+constexpr std::size_t kMostDiscardedBytes = 1024u * 1024 * 1024;
+constexpr std::size_t kTrimAfterBodyBytes = 1024 * 1024;
+// Threads that wait on the sockets (reading heads and bodies, writing replies); handlers
+// run on the work queue.
+constexpr intptr_t kSocketThreads = 2;
+
+Reply plain_error(int status) { return error_reply(status, default_error_text(status)); }
+
+// Hands a Reply to the library; `close` ends the connection after it (the rest of the
+// request, if any, is never read).
+MHD_Result send_reply(MHD_Connection* connection, Reply reply, bool close) {
+  auto* body = new std::string(std::move(reply.body));
+  MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+      body->size(), body->data(), [](void* text) { delete static_cast<std::string*>(text); }, body);
+  if (!response) {
+    delete body;
+    return MHD_NO;
+  }
+  if (reply.status != 204) MHD_add_response_header(response, "Content-Type", reply.content_type.c_str());
+  for (const auto& [name, value] : reply.headers) {
+    MHD_add_response_header(response, name.c_str(), value.c_str());
+  }
+  MHD_add_response_header(response, "Cache-Control", "no-store");
+  if (close) MHD_add_response_header(response, "Connection", "close");
+  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+  MHD_destroy_response(response);
+  return queued;
+}
+
+HeaderList request_headers(MHD_Connection* connection) {
+  HeaderList headers;
+  MHD_get_connection_values_n(
+      connection, MHD_HEADER_KIND,
+      [](void* list, MHD_ValueKind, const char* key, size_t key_size, const char* value,
+         size_t value_size) {
+        static_cast<HeaderList*>(list)->emplace_back(std::string(key, key_size),
+                                                     value ? std::string(value, value_size) : std::string());
+        return MHD_YES;
+      },
+      &headers);
+  return headers;
+}
+
+std::string client_address(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  const sockaddr* address = info->client_addr;
+  if (address->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  } else if (address->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+// One request on its way through the callbacks.
+struct HttpServer::Exchange {
+  explicit Exchange(HttpServer& owner, std::string raw_uri) : server(owner), uri(std::move(raw_uri)) {}
+  ~Exchange() { server.release_body_memory(reserved); }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  HttpServer& server;
+  std::string uri;  // as sent, with the query
+  bool head_checked = false;
+  SteadyClock::time_point began = SteadyClock::now();
+  std::size_t limit = 0;
+  std::size_t reserved = 0;
+  std::optional<Reply> refusal;  // decided while the body arrived; sent at its end
+  std::size_t discarded = 0;     // body bytes dropped after the refusal
+  std::size_t largest_body = 0;  // the most body bytes held at once
+  std::optional<Reply> reply;    // the handler's answer, set on the work queue
+  Request request;
+};
+
+namespace {
+
+using Exchange = HttpServer::Exchange;
+
+// The first look at a request, from its head alone: a refusal, or nothing to go on.
+std::optional<std::pair<Reply, bool>> check_head(Exchange& exchange, MHD_Connection* connection,
+                                                 std::string_view method, std::string_view version) {
+  HttpServer& server = exchange.server;
+  Request& request = exchange.request;
+  request.method = std::string(method);
+  request.headers = request_headers(connection);
+  if (auto fault = framing_fault(version, request.headers)) {
+    return std::make_pair(error_reply(400, *fault), true);
+  }
+  request.target = exchange.uri;
+  request.client_address = client_address(connection);
+  // HEAD is answered as GET; the library leaves the body out.
+  if (request.method == "HEAD") request.method = "GET";
+
+  const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
+  const std::optional<bool> signed_in = needs_sign_in(request.method, path);
+  // No route (PATCH and other unknown methods included): the route table words the 404
+  // or 405; any body is never read.
+  if (!signed_in) return std::make_pair(dispatch(server.api(), request), false);
+  const std::size_t max_body = server.settings().max_body_bytes;
+  exchange.limit = *signed_in ? max_body : std::min(max_body, server.settings().open_body_bytes);
+
+  std::size_t declared = 0;
+  const std::string length = request.header("Content-Length");
+  if (!length.empty()) {
+    // framing_fault let only digits through; a number past any limit stays past it.
+    declared = length.size() > 15 ? SIZE_MAX : std::stoull(length);
+    if (declared > exchange.limit) return std::make_pair(plain_error(413), true);
+  }
+  if (*signed_in) {
+    // The token is checked before any of the body is read.
+    Reply refusal;
+    if (!server.api().authenticate(request.header("Authorization"), refusal)) {
+      return std::make_pair(std::move(refusal), declared > 0);
+    }
+  }
+  if (declared > 0) {
+    if (!server.reserve_body_memory(declared)) {
+      Reply busy = plain_error(503);
+      busy.headers.emplace_back("Retry-After", "1");
+      return std::make_pair(std::move(busy), true);
+    }
+    exchange.reserved = declared;
+    request.body.reserve(declared);
+    exchange.largest_body = request.body.capacity();
+  }
+  return std::nullopt;
+}
+
+// Takes one piece of the body, or decides the refusal that ends it.
+std::optional<Reply> take_body(Exchange& exchange, const char* data, std::size_t size) {
+  std::string& body = exchange.request.body;
+  if (size > exchange.limit - body.size()) return plain_error(413);
+  if (body.size() + size > exchange.reserved) {
+    // A chunked body: memory is reserved as it grows, doubling to keep the count cheap.
+    const std::size_t target =
+        std::min(exchange.limit, std::max({exchange.reserved * 2, body.size() + size, std::size_t{64 * 1024}}));
+    if (!exchange.server.reserve_body_memory(target - exchange.reserved)) {
+      Reply busy = plain_error(503);
+      busy.headers.emplace_back("Retry-After", "1");
+      return busy;
+    }
+    exchange.reserved = target;
+  }
+  body.append(data, size);
+  exchange.largest_body = std::max(exchange.largest_body, body.capacity());
+  return std::nullopt;
+}
+
+Reply answer(Exchange& exchange) {
+  try {
+    return dispatch(exchange.server.api(), exchange.request);
+  } catch (const std::exception& error) {
+    return internal_error(std::string("a request handler failed: ") + error.what());
+  } catch (...) {
+    return internal_error("a request handler failed");
+  }
+}
+
+MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const char* method,
+                      const char* version, const char* upload_data, size_t* upload_size, void** context) {
+  auto& server = *static_cast<HttpServer*>(cls);
+  if (!*context) *context = new Exchange(server, "/");
+  auto& exchange = *static_cast<Exchange*>(*context);
+  try {
+    if (!exchange.head_checked) {
+      exchange.head_checked = true;
+      if (auto refused = check_head(exchange, connection, method, version)) {
+        return send_reply(connection, std::move(refused->first), refused->second);
+      }
+      return MHD_YES;
+    }
+    if (*upload_size > 0) {
+      const std::size_t size = *upload_size;
+      *upload_size = 0;
+      // A body trickling in for longer than the deadline: the connection is closed.
+      const auto deadline = std::chrono::seconds(server.settings().body_deadline_seconds);
+      if (SteadyClock::now() - exchange.began > deadline) return MHD_NO;
+      if (exchange.refusal) {
+        // The library answers only once the body is in: the rest of a refused body is
+        // read and dropped, up to a bound past which the connection is closed.
+        exchange.discarded += size;
+        return exchange.discarded > kMostDiscardedBytes ? MHD_NO : MHD_YES;
+      }
+      exchange.refusal = take_body(exchange, upload_data, size);
+      if (exchange.refusal) {
+        std::string().swap(exchange.request.body);
+        server.release_body_memory(exchange.reserved);
+        exchange.reserved = 0;
+      }
+      return MHD_YES;
+    }
+    if (exchange.refusal) return send_reply(connection, *exchange.refusal, true);
+    if (exchange.reply) return send_reply(connection, std::move(*exchange.reply), false);
+    // The handler runs on the work queue while the connection rests; resuming it brings
+    // this callback back with the reply. Once the queue stops, handlers run here.
+    MHD_suspend_connection(connection);
+    auto job = [&exchange, connection] {
+      exchange.reply = answer(exchange);
+      MHD_resume_connection(connection);
+    };
+    if (!server.handlers().post(job)) job();
+    return MHD_YES;
+  } catch (const std::exception& error) {
+    return send_reply(connection, internal_error(std::string("request handling failed: ") + error.what()), true);
+  }
+}
+
+void* on_uri(void* cls, const char* uri, MHD_Connection*) {
+  return new Exchange(*static_cast<HttpServer*>(cls), uri ? uri : "/");
+}
+
+void on_completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+  auto* exchange = static_cast<Exchange*>(*context);
+  *context = nullptr;
+  const bool large = exchange && exchange->largest_body > kTrimAfterBodyBytes;
+  delete exchange;
+  // Blocks below the mapping threshold stay in the thread's heap when freed; after a large
+  // body they are handed back at once rather than kept for the life of the process.
+  if (large) malloc_trim(0);
+}
+
+// Replies go out as soon as they are written: waiting for the client's delayed
+// acknowledgement cost 40 ms per request on a reused connection.
+void on_connection(void*, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+  if (code != MHD_CONNECTION_NOTIFY_STARTED) return;
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (!info) return;
+  const int on = 1;
+  setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void log_library_error(void*, const char* format, va_list arguments) {
+  std::fputs("tarnvelle-server: http: ", stderr);
+  std::vfprintf(stderr, format, arguments);
+}
+
+// A listening socket on host:port (port 0: a free one), with a long queue for bursts.
+Result<int> listen_on(const std::string& host, int port, int& bound_port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string where = host + ":" + std::to_string(port);
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+    return fail("Cannot listen on " + where + ".");
+  }
+  int fd = -1;
+  for (addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
+    fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, candidate->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) break;
+    close(fd);
+    fd = -1;
+  }
+  freeaddrinfo(found);
+  if (fd < 0) return fail("Cannot listen on " + where + ".");
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  bound_port = address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                             : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  return fd;
+}
+
+}  // namespace
+
+HttpServer::HttpServer(Api& api, HttpSettings settings) : api_(api), settings_(std::move(settings)) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+std::string HttpServer::base_url() const {
+  const bool tls = !settings_.cert_file.empty() && !settings_.key_file.empty();
+  const bool ipv6 = settings_.host.find(':') != std::string::npos;
+  const std::string host = ipv6 ? "[" + settings_.host + "]" : settings_.host;
+  return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port_);
+}
+
+bool HttpServer::reserve_body_memory(std::size_t bytes) {
+  std::size_t current = body_memory_.load();
+  do {
+    if (bytes > settings_.max_body_memory_bytes - std::min(current, settings_.max_body_memory_bytes)) return false;
+  } while (!body_memory_.compare_exchange_weak(current, current + bytes));
+  return true;
+}
+
+void HttpServer::release_body_memory(std::size_t bytes) { body_memory_ -= bytes; }
+
+Result<void> HttpServer::bind() {
+  const bool tls = !settings_.cert_file.empty() && !settings_.key_file.empty();
+  std::optional<std::string> cert, key;
+  if (tls) {
+    cert = read_file(settings_.cert_file);
+    key = read_file(settings_.key_file);
+    if (!cert || !key) return fail("The certificate or key could not be loaded.");
+    if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+      return fail("This build of libmicrohttpd cannot serve HTTPS.");
+    }
+  }
+  TRY_ASSIGN(fd, listen_on(settings_.host, settings_.port, port_));
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+  if (address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
+  if (tls) flags |= MHD_USE_TLS;
+  std::vector<MHD_OptionItem> options = {
+      {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&log_library_error), nullptr},
+      {MHD_OPTION_LISTEN_SOCKET, fd, nullptr},
+      {MHD_OPTION_THREAD_POOL_SIZE, kSocketThreads, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections), nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections_per_client), nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.idle_timeout_seconds), nullptr},
+      // Per connection, for the request head and reading buffers; bodies are kept apart.
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 64 * 1024, nullptr},
+      {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&on_uri), this},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&on_completed), this},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&on_connection), this},
+  };
+  if (tls) {
+    options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, cert->data()});
+    options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, key->data()});
+  }
+  options.push_back({MHD_OPTION_END, 0, nullptr});
+  handlers_ = std::make_unique<WorkQueue>(settings_.threads);
+  daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &on_request, this, MHD_OPTION_ARRAY,
+                             options.data(), MHD_OPTION_END);
+  if (!daemon_) {
+    close(fd);
+    return fail(tls ? "The certificate or key could not be loaded."
+                    : "Cannot serve on " + settings_.host + ":" + std::to_string(port_) + ".");
+  }
+  return {};
+}
+
+void HttpServer::run() {
+  std::unique_lock<std::mutex> lock(stop_mutex_);
+  stopped_cv_.wait(lock, [this] { return stopped_ || !daemon_; });
+}
+
+void HttpServer::stop() {
+  std::lock_guard<std::mutex> lock(stop_mutex_);
+  // Handlers still running finish and resume their connections before the sockets stop.
+  if (handlers_) handlers_->stop();
+  if (daemon_) {
+    MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
+  }
+  stopped_ = true;
+  stopped_cv_.notify_all();
+}
+
+}  // namespace tarnvelle::server

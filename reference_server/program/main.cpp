@@ -1,0 +1,135 @@
+// tarnvelle-server: the reference portfolio service. Prints its base URL on one line of
+// standard output once it listens; stops cleanly on SIGINT or SIGTERM.
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <thread>
+
+#include "reference_server/api.h"
+#include "reference_server/http/http_server.h"
+#include "reference_server/sign_in/oidc.h"
+#include "reference_server/program/options.h"
+#include "reference_server/storage/seed.h"
+
+using namespace tarnvelle::server;
+
+int main(int argc, char** argv) {
+  auto options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) {
+    std::fprintf(stderr, "tarnvelle-server: %s\n%s", options.error().c_str(), usage().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(usage().c_str(), stdout);
+    return 0;
+  }
+
+  // Portfolio bodies and replies are a few hundred KB: keep such blocks in the heap
+  // instead of mapping and unmapping them on every request (page faults dominated).
+  // Larger blocks (big bodies and their parse) are mapped, so freeing them gives the
+  // memory back at once instead of leaving it in a thread's heap.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+
+  // Each open connection is a descriptor: allow as many as the system lets this process.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
+  // Signals are taken by one thread with sigwait, so no handler runs inside the server.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto database = Database::open(options->db_path);
+  if (!database) {
+    std::fprintf(stderr, "tarnvelle-server: %s\n", database.error().c_str());
+    return 1;
+  }
+  std::unique_ptr<MarketData> market;
+  if (options->market_data.empty()) {
+    market = make_demo_market_data();
+    std::fputs("tarnvelle-server: market data: DEMO source (made-up prices, not for decisions)\n", stderr);
+  } else {
+    auto loaded = load_csv_market_data(options->market_data);
+    if (!loaded) {
+      std::fprintf(stderr, "tarnvelle-server: %s\n", loaded.error().c_str());
+      return 1;
+    }
+    market = std::move(*loaded);
+  }
+  std::unique_ptr<Clock> clock;
+  if (options->clock_file.empty()) clock = std::make_unique<SystemClock>();
+  else clock = std::make_unique<FileClock>(options->clock_file);
+
+  std::unique_ptr<Mailer> mailer;
+  if (options->smtp_url.empty()) {
+    mailer = std::make_unique<OutboxMailer>(options->outbox_path);
+  } else {
+    MailSettings mail;
+    mail.smtp_url = options->smtp_url;
+    if (!options->smtp_from.empty()) mail.from = options->smtp_from;
+    if (const char* user = std::getenv("TARNVELLE_SMTP_USERNAME")) mail.username = user;
+    if (const char* password = std::getenv("TARNVELLE_SMTP_PASSWORD")) mail.password = password;
+    mailer = std::make_unique<SmtpMailer>(mail);
+  }
+
+  Api api(**database, *market, *clock, *mailer);
+  api.set_limits(options->limits);
+  if (options->seed_demo) {
+    auto seeded = seed_demo(api);
+    if (!seeded) {
+      std::fprintf(stderr, "tarnvelle-server: the demo account could not be made: %s\n",
+                   seeded.error().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "tarnvelle-server: demo account: %s\n", seeded->c_str());
+  }
+
+  HttpSettings http;
+  http.host = options->host;
+  http.port = options->port;
+  http.cert_file = options->cert_file;
+  http.key_file = options->key_file;
+  http.max_body_bytes = options->max_body_bytes;
+  http.threads = options->threads;
+  http.max_connections = options->max_connections;
+  http.max_connections_per_client = options->max_connections_per_client;
+  http.idle_timeout_seconds = options->idle_timeout_seconds;
+  HttpServer server(api, http);
+  if (auto bound = server.bind(); !bound) {
+    std::fprintf(stderr, "tarnvelle-server: %s\n", bound.error().c_str());
+    return 1;
+  }
+  const std::string public_url = options->public_url.empty() ? server.base_url() : options->public_url;
+  api.set_public_url(public_url);
+  if (!options->oidc_issuer.empty()) {
+    api.set_oidc(std::make_unique<OidcClient>(
+        OidcSettings{options->oidc_issuer, options->oidc_client_id, options->oidc_client_secret,
+                     public_url + "/v1/auth/google/callback"}));
+    std::fprintf(stderr, "tarnvelle-server: browser sign-in through %s\n", options->oidc_issuer.c_str());
+  }
+  std::printf("%s\n", server.base_url().c_str());
+  std::fflush(stdout);
+
+  std::thread waiter([&] {
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    std::fprintf(stderr, "tarnvelle-server: stopping\n");
+    server.stop();
+  });
+  server.run();
+  // run() also returns when listening fails; wake the waiter so it can finish.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return 0;
+}

@@ -1,0 +1,262 @@
+// Sign-in: e-mail codes, the browser start and page, the one-time code exchange, tokens.
+#include <algorithm>
+#include <cctype>
+
+#include "base/json_writer.h"
+#include "reference_server/common/text.h"
+#include "reference_server/api.h"
+#include "reference_server/http/body.h"
+#include "reference_server/common/crypto.h"
+#include "reference_server/sign_in/oidc.h"
+
+namespace tarnvelle::server {
+
+namespace {
+
+// Hash under which a random one-time value is stored.
+std::string stored_hash(std::string_view value) { return sha256_hex(value); }
+
+constexpr std::string_view kCodeExpired = "The code has expired. Request a new code.";
+constexpr std::string_view kTooManyTries = "Too many wrong codes. Request a new code.";
+constexpr std::string_view kVerifierMismatch = "The code verifier does not match this sign-in.";
+constexpr std::string_view kSignInCodeInvalid = "The sign-in code is not valid or has expired.";
+
+}  // namespace
+
+std::string normalize_email(std::string_view text) {
+  std::string email = trim(text);
+  for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto at = email.find('@');
+  if (email.size() < 3 || email.size() > 254 || at == std::string::npos || at == 0 ||
+      at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos) {
+    return {};
+  }
+  for (unsigned char c : email) {
+    if (c <= 0x20 || c == 0x7f || c == '<' || c == '>' || c == ',' || c == ';' || c == '"' ||
+        c == '(' || c == ')' || c == '\\') {
+      return {};
+    }
+  }
+  return email;
+}
+
+Api::Api(Database& db, const MarketData& market, const Clock& clock, Mailer& mailer)
+    : db_(db), market_(market), clock_(clock), mailer_(mailer) {}
+
+Api::~Api() = default;
+
+void Api::set_oidc(std::unique_ptr<OidcClient> oidc) { oidc_ = std::move(oidc); }
+
+Result<std::optional<Api::MailRefusal>> Api::mail_limit(const std::string& email,
+                                                     const std::string& client, std::int64_t now) {
+  constexpr std::int64_t kWindow = 3600;
+  struct Check {
+    store::MailScope scope;
+    const std::string& key;
+    std::int64_t limit;
+    std::string_view text;
+  };
+  const Check checks[] = {
+      {store::MailScope::address, email, limits_.mails_per_address,
+       "Too many codes were requested for this address. Try again later."},
+      {store::MailScope::client, client, limits_.mails_per_client,
+       "Too many sign-in messages were requested from this computer. Try again later."},
+      {store::MailScope::overall, email, limits_.mails_overall,
+       "The service is sending too many sign-in messages. Try again later."},
+  };
+  for (const auto& check : checks) {
+    TRY_ASSIGN(oldest, store::nth_newest_mail(db_, check.scope, check.key, check.limit, now - kWindow));
+    if (!oldest) continue;
+    // Another message may go once the oldest of the counted ones leaves the hour.
+    const std::int64_t wait = std::max<std::int64_t>(1, *oldest + kWindow - now);
+    return std::optional<MailRefusal>{MailRefusal{std::string(check.text), wait}};
+  }
+  return std::optional<MailRefusal>{};
+}
+
+Reply Api::issue_session(const store::User& user) {
+  // Called inside the caller's transaction.
+  const std::string token = random_token();
+  const std::int64_t now = clock_.now_seconds();
+  auto stored = store::insert_token(db_, stored_hash(token), user.id, now, now + kTokenSeconds);
+  if (!stored) return internal_error(stored.error());
+  json::Writer out;
+  out.begin_object()
+      .key("access_token").string(token)
+      .key("name").string(user.name)
+      .key("email").string(user.email)
+      .key("picture").string(user.picture)
+      .end_object();
+  return json_reply(out.take());
+}
+
+Reply Api::start_email(std::string_view body, const std::string& client) {
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
+  auto object = parse_object_body(parser, body);
+  if (!object) return error_reply(400, object.error());
+  auto email_text = json::text_or(*object, "email", "");
+  auto challenge = json::text_or(*object, "code_challenge", "");
+  auto method = json::text_or(*object, "code_challenge_method", "S256");
+  if (!email_text || !challenge || !method) return error_reply(400, "The request is not complete.");
+  const std::string email = normalize_email(*email_text);
+  if (email.empty()) return error_reply(400, "Enter a valid email address.");
+  if (*method != "S256" || !is_valid_s256_challenge(*challenge)) return error_reply(400, kBadChallenge);
+
+  const std::int64_t now = clock_.now_seconds();
+  const std::string code = [] {
+    std::string digits = std::to_string(random_below(10000));
+    return std::string(4 - digits.size(), '0') + digits;
+  }();
+  const std::string link_code = random_token();
+  {
+    WriteTransaction transaction(db_);
+    if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
+    if (auto purged = store::purge_expired(db_, now); !purged) return internal_error(purged.error());
+    auto refusal = mail_limit(email, client, now);
+    if (!refusal) return internal_error(refusal.error());
+    if (*refusal) {
+      Reply reply = error_reply(429, (*refusal)->text);
+      reply.headers.emplace_back("Retry-After", std::to_string((*refusal)->retry_after));
+      return reply;
+    }
+    if (auto recorded = store::record_mail(db_, email, client, now); !recorded) {
+      return internal_error(recorded.error());
+    }
+    auto secret = store::server_secret(db_);
+    if (!secret) return internal_error(secret.error());
+    auto id = store::insert_email_code(db_, email, hmac_sha256_hex(*secret, email + ":" + code),
+                                       *challenge, now, now + kEmailCodeSeconds);
+    if (!id) return internal_error(id.error());
+    store::SignInCode link{email, email.substr(0, email.find('@')), *challenge, *id,
+                           now + kEmailCodeSeconds};
+    if (auto linked = store::insert_sign_in_code(db_, stored_hash(link_code), link); !linked) {
+      return internal_error(linked.error());
+    }
+    if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
+  }
+
+  MailMessage message;
+  message.to = email;
+  message.subject = "Your Tarnvelle sign-in code";
+  message.body = "Your Tarnvelle sign-in code is " + code +
+                 ".\n\nIt is valid for 10 minutes. You can also open this link on the computer "
+                 "where Tarnvelle is waiting:\n" +
+                 std::string(kCallbackUrl) + "?code=" + link_code +
+                 "\n\nIf you did not ask to sign in, ignore this message.";
+  if (auto sent = mailer_.send(message); !sent) return error_reply(502, sent.error());
+
+  json::Writer out;
+  out.begin_object().key("sent").boolean(true).key("expires_in").integer(kEmailCodeSeconds).end_object();
+  return json_reply(out.take());
+}
+
+Reply Api::verify_email(std::string_view body) {
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
+  auto object = parse_object_body(parser, body);
+  if (!object) return error_reply(400, object.error());
+  auto email_text = json::text_or(*object, "email", "");
+  auto code = json::text_or(*object, "code", "");
+  auto verifier = json::text_or(*object, "code_verifier", "");
+  if (!email_text || !code || !verifier) return error_reply(400, "The request is not complete.");
+  const std::string email = normalize_email(*email_text);
+  const bool four_digits = code->size() == 4 && std::all_of(code->begin(), code->end(), [](char c) {
+                             return c >= '0' && c <= '9';
+                           });
+  if (email.empty() || !four_digits) {
+    return error_reply(400, "Enter the four-digit code sent to this email address.");
+  }
+
+  const std::int64_t now = clock_.now_seconds();
+  WriteTransaction transaction(db_);
+  if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
+  auto active = store::active_email_code(db_, email);
+  if (!active) return internal_error(active.error());
+  if (!*active || now >= (*active)->expires_at) return error_reply(400, kCodeExpired);
+  const store::EmailCode& pending = **active;
+  if (pending.wrong_tries >= kWrongTriesPerCode) return error_reply(429, kTooManyTries);
+
+  auto secret = store::server_secret(db_);
+  if (!secret) return internal_error(secret.error());
+  const bool code_ok =
+      constant_time_equal(hmac_sha256_hex(*secret, email + ":" + *code), pending.code_hash);
+  const bool verifier_ok = verifier_matches_challenge(*verifier, pending.code_challenge);
+  if (!code_ok || !verifier_ok) {
+    // Every failed try counts against the code, whichever part was wrong.
+    if (auto counted = store::add_wrong_try(db_, pending.id); !counted) return internal_error(counted.error());
+    if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
+    return error_reply(400, code_ok ? kVerifierMismatch : "The code is not correct.");
+  }
+
+  if (auto retired = store::retire_email_code(db_, pending.id); !retired) return internal_error(retired.error());
+  auto user = store::find_or_create_user(db_, email, email.substr(0, email.find('@')), now);
+  if (!user) return internal_error(user.error());
+  Reply session = issue_session(*user);
+  if (session.status != 200) return session;
+  if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
+  return session;
+}
+
+Reply Api::exchange(std::string_view body) {
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
+  auto object = parse_object_body(parser, body);
+  if (!object) return error_reply(400, object.error());
+  auto code = json::text_or(*object, "code", "");
+  auto verifier = json::text_or(*object, "code_verifier", "");
+  if (!code || !verifier) return error_reply(400, "The request is not complete.");
+  if (code->empty()) return error_reply(400, kSignInCodeInvalid);
+
+  const std::int64_t now = clock_.now_seconds();
+  WriteTransaction transaction(db_);
+  if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
+  // Taking the code uses it up, whatever happens next: a code is good for one try only.
+  auto taken = store::take_sign_in_code(db_, stored_hash(*code));
+  if (!taken) return internal_error(taken.error());
+  if (!*taken) return error_reply(400, kSignInCodeInvalid);
+  const store::SignInCode sign_in = **taken;
+  if (now >= sign_in.expires_at || !verifier_matches_challenge(*verifier, sign_in.code_challenge)) {
+    if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
+    return error_reply(400, now >= sign_in.expires_at ? kSignInCodeInvalid : kVerifierMismatch);
+  }
+  auto user = store::find_or_create_user(db_, sign_in.email, sign_in.name, now);
+  if (!user) return internal_error(user.error());
+  Reply session = issue_session(*user);
+  if (session.status != 200) return session;
+  if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
+  return session;
+}
+
+std::optional<store::User> Api::authenticate(const std::string& authorization, Reply& refusal) {
+  constexpr std::string_view prefix = "Bearer ";
+  if (authorization.size() <= prefix.size() || authorization.compare(0, prefix.size(), prefix) != 0) {
+    refusal = error_reply(401, "Sign in to continue.");
+    return std::nullopt;
+  }
+  const std::string token = trim(std::string_view(authorization).substr(prefix.size()));
+  std::lock_guard<std::mutex> lock(db_.mutex());
+  auto user = store::user_for_token(db_, stored_hash(token), clock_.now_seconds());
+  if (!user) {
+    refusal = internal_error(user.error());
+    return std::nullopt;
+  }
+  if (!*user) {
+    refusal = error_reply(401, "Your session has ended. Sign in again.");
+    return std::nullopt;
+  }
+  return *user;
+}
+
+Reply Api::logout(const std::string& authorization) {
+  Reply refusal;
+  if (!authenticate(authorization, refusal)) return refusal;
+  const std::string token = trim(std::string_view(authorization).substr(7));
+  std::lock_guard<std::mutex> lock(db_.mutex());
+  if (auto removed = store::delete_token(db_, stored_hash(token)); !removed) {
+    return internal_error(removed.error());
+  }
+  return no_content();
+}
+
+}  // namespace tarnvelle::server

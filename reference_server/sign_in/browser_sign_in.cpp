@@ -1,0 +1,210 @@
+// The browser sign-in the app opens at /v1/auth/google/start. With an OpenID Connect provider
+// the browser goes there and comes back with a code this service redeems; without one the
+// page asks for an address and e-mails a link. Either way the app's callback address gets a
+// one-time code bound to the app's PKCE challenge; nothing trusts an address typed in a form.
+#include <cstdio>
+
+#include "reference_server/api.h"
+#include "reference_server/common/crypto.h"
+#include "reference_server/sign_in/oidc.h"
+#include "reference_server/sign_in/sign_in_page.h"
+#include "reference_server/common/text.h"
+
+namespace tarnvelle::server {
+
+namespace {
+
+std::string value_of(const std::map<std::string, std::string>& values, const std::string& key) {
+  auto found = values.find(key);
+  return found == values.end() ? std::string() : found->second;
+}
+
+std::string stored_hash(std::string_view value) { return sha256_hex(value); }
+
+Reply expired_page() {
+  return message_page(400, "Sign-in expired", "Start the sign-in again from Tarnvelle.");
+}
+
+constexpr std::string_view kCancelled =
+    "error=access_denied&error_description=The+sign-in+was+cancelled.";
+
+}  // namespace
+
+Result<std::string> Api::derived_secret(std::string_view label, const std::string& state) {
+  std::lock_guard<std::mutex> lock(db_.mutex());
+  TRY_ASSIGN(secret, store::server_secret(db_));
+  return hmac_sha256_hex(secret, std::string(label) + ":" + state);
+}
+
+Reply Api::browser_start(const std::string& redirect_uri, const std::string& challenge,
+                         const std::string& method) {
+  // Refusals are shown in the browser; nothing is redirected to an address not our own.
+  if (redirect_uri != kCallbackUrl) {
+    return message_page(400, "Sign-in refused", "The sign-in request names an unknown return address.");
+  }
+  if (method != "S256" || !is_valid_s256_challenge(challenge)) {
+    return message_page(400, "Sign-in refused", std::string(kBadChallenge));
+  }
+  const std::string state = random_token();
+  {
+    std::lock_guard<std::mutex> lock(db_.mutex());
+    if (auto purged = store::purge_expired(db_, clock_.now_seconds()); !purged) {
+      return internal_error(purged.error());
+    }
+    auto stored = store::insert_browser_state(db_, stored_hash(state), challenge,
+                                              clock_.now_seconds() + kBrowserStateSeconds);
+    if (!stored) return internal_error(stored.error());
+  }
+  if (!oidc_) return email_sign_in_page(200, state, "", "");
+
+  // The provider sees its own PKCE challenge and nonce, both derived from this sign-in's state.
+  auto nonce = derived_secret("nonce", state);
+  auto verifier = derived_secret("pkce", state);
+  if (!nonce || !verifier) return internal_error(!nonce ? nonce.error() : verifier.error());
+  auto address = oidc_->authorization_url(state, *nonce, base64url(sha256(*verifier)));
+  if (!address) {
+    std::fprintf(stderr, "tarnvelle-server: the sign-in provider: %s\n", address.error().c_str());
+    return message_page(502, "Sign-in unavailable",
+                        "The sign-in provider cannot be reached. Try again later.");
+  }
+  return redirect_page(*address);
+}
+
+Result<std::optional<store::BrowserState>> Api::take_browser_state(const std::string& state) {
+  WriteTransaction transaction(db_);
+  TRY_VOID(transaction.begin());
+  TRY_ASSIGN(found, store::find_browser_state(db_, stored_hash(state)));
+  TRY_ASSIGN(used, store::use_browser_state(db_, stored_hash(state)));
+  TRY_VOID(transaction.commit());
+  if (!found || !used || clock_.now_seconds() >= found->expires_at) {
+    return std::optional<store::BrowserState>{};
+  }
+  return found;
+}
+
+Reply Api::browser_code_redirect(const std::string& challenge, const Identity& identity) {
+  const std::string code = random_token();
+  const std::int64_t now = clock_.now_seconds();
+  {
+    std::lock_guard<std::mutex> lock(db_.mutex());
+    store::SignInCode sign_in{identity.email, identity.name, challenge, std::nullopt,
+                              now + kSignInCodeSeconds};
+    if (auto stored = store::insert_sign_in_code(db_, stored_hash(code), sign_in); !stored) {
+      return internal_error(stored.error());
+    }
+  }
+  return callback_redirect("code=" + code);
+}
+
+Reply Api::browser_return(const std::map<std::string, std::string>& query) {
+  if (!oidc_) return message_page(404, "Sign-in refused", "No sign-in provider is set up here.");
+  const std::string state = value_of(query, "state");
+  // The state is used up first: a provider's answer counts once, whatever it says.
+  auto taken = take_browser_state(state);
+  if (!taken) return internal_error(taken.error());
+  if (!*taken) return expired_page();
+  if (query.count("error")) {
+    return callback_redirect(value_of(query, "error") == "access_denied"
+                                 ? std::string(kCancelled)
+                                 : "error=server_error&error_description=The+sign-in+provider+"
+                                   "refused+the+sign-in.");
+  }
+  const std::string code = value_of(query, "code");
+  if (code.empty()) return message_page(400, "Sign-in failed", "The sign-in provider sent no code.");
+
+  auto nonce = derived_secret("nonce", state);
+  auto verifier = derived_secret("pkce", state);
+  if (!nonce || !verifier) return internal_error(!nonce ? nonce.error() : verifier.error());
+  auto verified = oidc_->redeem(code, *verifier, *nonce, clock_.now_seconds());
+  if (!verified) {
+    std::fprintf(stderr, "tarnvelle-server: browser sign-in refused: %s\n", verified.error().c_str());
+    return message_page(400, "Sign-in failed",
+                        "The sign-in provider's answer could not be accepted (" + verified.error() +
+                            "). Start the sign-in again from Tarnvelle.");
+  }
+  Identity identity{normalize_email(verified->email), trim(verified->name)};
+  if (identity.email.empty()) {
+    return message_page(400, "Sign-in failed", "The sign-in provider gave an address this service cannot use.");
+  }
+  if (identity.name.empty() || identity.name.size() > 100) {
+    identity.name = identity.email.substr(0, identity.email.find('@'));
+  }
+  return browser_code_redirect((*taken)->code_challenge, identity);
+}
+
+Reply Api::browser_form(const std::map<std::string, std::string>& form, const std::string& client) {
+  const std::string state = value_of(form, "state");
+  if (value_of(form, "action") == "cancel") return cancel_browser(state);
+  // With a provider the address is the provider's to prove, never a form's.
+  if (oidc_) return message_page(400, "Sign-in refused", "Start the sign-in again from Tarnvelle.");
+
+  const std::string typed = value_of(form, "email");
+  const std::string email = normalize_email(typed);
+  const std::int64_t now = clock_.now_seconds();
+  const std::string link_code = random_token();
+  {
+    WriteTransaction transaction(db_);
+    if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
+    auto found = store::find_browser_state(db_, stored_hash(state));
+    if (!found) return internal_error(found.error());
+    if (!*found || (*found)->used || now >= (*found)->expires_at) return expired_page();
+    // The same, still unused state serves the corrected form.
+    if (email.empty()) return email_sign_in_page(400, state, typed, "Enter a valid email address.");
+    auto refusal = mail_limit(email, client, now);
+    if (!refusal) return internal_error(refusal.error());
+    if (*refusal) {
+      Reply page = email_sign_in_page(429, state, typed, (*refusal)->text);
+      page.headers.emplace_back("Retry-After", std::to_string((*refusal)->retry_after));
+      return page;
+    }
+    auto used = store::use_browser_state(db_, stored_hash(state));
+    if (!used) return internal_error(used.error());
+    store::SignInCode link{email, email.substr(0, email.find('@')), (*found)->code_challenge,
+                           std::nullopt, now + kEmailCodeSeconds};
+    auto stored = store::insert_sign_in_code(db_, stored_hash(link_code), link);
+    if (stored) stored = store::record_mail(db_, email, client, now);
+    if (stored) stored = transaction.commit();
+    if (!stored) return internal_error(stored.error());
+  }
+
+  MailMessage message;
+  message.to = email;
+  message.subject = "Your Tarnvelle sign-in link";
+  message.body = "Open this link on the computer where Tarnvelle is waiting to finish signing in:\n" +
+                 public_url_ + "/v1/auth/google/confirm?code=" + link_code +
+                 "\n\nIt is valid for 10 minutes. If you did not ask to sign in, ignore this message.";
+  if (auto sent = mailer_.send(message); !sent) {
+    return message_page(502, "Message not sent", sent.error() + " Start the sign-in again from Tarnvelle.");
+  }
+  return message_page(200, "Check your e-mail",
+                      "We sent a sign-in link to " + email +
+                          ". Open it on this computer to finish signing in to Tarnvelle. "
+                          "It is valid for 10 minutes.");
+}
+
+Reply Api::browser_link(const std::string& code) {
+  // Only looks: the app's exchange uses the code up, so a mail scanner opening the link
+  // takes nothing away.
+  std::optional<store::SignInCode> found;
+  if (!code.empty()) {
+    std::lock_guard<std::mutex> lock(db_.mutex());
+    auto looked = store::find_sign_in_code(db_, stored_hash(code));
+    if (!looked) return internal_error(looked.error());
+    found = *looked;
+  }
+  if (!found || clock_.now_seconds() >= found->expires_at) {
+    return message_page(400, "Sign-in link expired",
+                        "This sign-in link has expired or was used already. Start the sign-in "
+                        "again from Tarnvelle.");
+  }
+  return callback_redirect("code=" + code);
+}
+
+Reply Api::cancel_browser(const std::string& state) {
+  auto taken = take_browser_state(state);
+  if (!taken) return internal_error(taken.error());
+  if (!*taken) return expired_page();
+  return callback_redirect(std::string(kCancelled));
+}
+
+}  // namespace tarnvelle::server

@@ -1,18 +1,23 @@
-// Main-thread cost of the two local calculations, measured end to end through the
+// Main-thread cost of the local calculations, measured end to end through the
 // dispatcher (parse the argument text, read the records, compute, write the result JSON),
 // beside the time the JSON parser alone needs for the same text and the parts in between.
-// After the table it prints each command's end-to-end time as a multiple of parse-only.
+// After the table it prints each command's end-to-end time as a multiple of parse-only, and
+// the money comparison's time as a multiple of the performance history's on the same input.
 // Build the target analytics_bench (benchmarks on, release flags) and run it; it takes
 // about a minute.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "analytics/holdings_analysis.h"
+#include "analytics/money_comparison.h"
 #include "analytics/performance_history.h"
 #include "bench/analytics_inputs.h"
 #include "host/app_commands.h"
@@ -178,10 +183,111 @@ void BM_PerformanceHistory_EndToEnd(benchmark::State& state) {
   EndToEnd(state, "calculate_performance_history", history_text());
 }
 
+// ---- calculate_money_comparison, on the performance history's input ----
+
+void BM_MoneyComparison_ComputeAndWrite(benchmark::State& state) {
+  simdjson::dom::parser parser;
+  HistoryInput input = read_history(parser);
+  for (auto _ : state) {
+    auto comparison = calculate_money_comparison(input.snapshots, input.benchmark, input.from,
+                                                 std::nullopt);
+    std::string out = to_json(comparison);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_MoneyComparison_EndToEnd(benchmark::State& state) {
+  EndToEnd(state, "calculate_money_comparison", history_text());
+}
+
+// Both commands in turns within one loop (the order swapping every round), timed call by
+// call on the wall clock and the thread's CPU clock, so that both meet the same load on a
+// shared machine; the counters are each command's fastest call and median call, and the
+// ratio of the medians.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <class Performance, class Money>
+void Alternating(benchmark::State& state, const Performance& performance, const Money& money) {
+  performance();  // warm
+  money();
+  std::vector<double> wall[2], cpu[2];
+  int round = 0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int which = (round + turn) % 2;
+      const double cpu_start = thread_cpu_ms();
+      const auto wall_start = std::chrono::steady_clock::now();
+      if (which == 0) {
+        performance();
+      } else {
+        money();
+      }
+      wall[which].push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start)
+              .count());
+      cpu[which].push_back(thread_cpu_ms() - cpu_start);
+    }
+    ++round;
+  }
+  auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+  state.counters["perf_ms"] = median(wall[0]);
+  state.counters["money_ms"] = median(wall[1]);
+  state.counters["perf_cpu_ms"] = median(cpu[0]);
+  state.counters["money_cpu_ms"] = median(cpu[1]);
+  state.counters["perf_min_ms"] = fastest(wall[0]);
+  state.counters["money_min_ms"] = fastest(wall[1]);
+  state.counters["ratio"] = median(wall[1]) / median(wall[0]);
+  state.counters["cpu_ratio"] = median(cpu[1]) / median(cpu[0]);
+}
+
+void BM_MoneyAgainstPerformance_EndToEnd(benchmark::State& state) {
+  auto call = [&state](const char* name) {
+    return [&state, name] {
+      auto result = run_command(commands(), name, history_text());
+      if (!result) state.SkipWithError(result.error().c_str());
+      benchmark::DoNotOptimize(result);
+    };
+  };
+  Alternating(state, call("calculate_performance_history"), call("calculate_money_comparison"));
+}
+
+// The pure calculations and their JSON, on the views read once.
+void BM_MoneyAgainstPerformance_ComputeAndWrite(benchmark::State& state) {
+  simdjson::dom::parser parser;
+  HistoryInput input = read_history(parser);
+  Alternating(
+      state,
+      [&] {
+        std::string out = to_json(calculate_performance_history(input.snapshots, input.benchmark,
+                                                                input.from, std::nullopt));
+        benchmark::DoNotOptimize(out);
+      },
+      [&] {
+        std::string out = to_json(
+            calculate_money_comparison(input.snapshots, input.benchmark, input.from, std::nullopt));
+        benchmark::DoNotOptimize(out);
+      });
+}
+
+BENCHMARK(BM_MoneyAgainstPerformance_EndToEnd)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_MoneyAgainstPerformance_ComputeAndWrite)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The two commands' own benchmarks follow each other, so that both meet similar load.
 BENCHMARK(BM_PerformanceHistory_ParseOnly)->Apply(Repeated);
 BENCHMARK(BM_PerformanceHistory_ParseAndRead)->Apply(Repeated);
 BENCHMARK(BM_PerformanceHistory_ComputeAndWrite)->Apply(Repeated);
+BENCHMARK(BM_MoneyComparison_ComputeAndWrite)->Apply(Repeated);
 BENCHMARK(BM_PerformanceHistory_EndToEnd)->Apply(Repeated);
+BENCHMARK(BM_MoneyComparison_EndToEnd)->Apply(Repeated);
 
 // Prints the usual table, then end-to-end ÷ parse-only for every input (fastest
 // repetitions, wall-clock time).
@@ -211,6 +317,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
           "BM_AnalyzeHoldings_ParseOnly/10000");
     ratio("calculate_performance_history", "BM_PerformanceHistory_EndToEnd",
           "BM_PerformanceHistory_ParseOnly");
+    ratio("calculate_money_comparison", "BM_MoneyComparison_EndToEnd",
+          "BM_PerformanceHistory_ParseOnly");
+    std::printf("\nMoney comparison against the performance history, same input (budget 1.2x):\n");
+    against("end to end", "BM_MoneyComparison_EndToEnd", "BM_PerformanceHistory_EndToEnd");
+    against("compute and write", "BM_MoneyComparison_ComputeAndWrite",
+            "BM_PerformanceHistory_ComputeAndWrite");
   }
 
  private:
@@ -222,6 +334,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 "ratio %.2fx (cpu %.2fx)\n",
                 what, whole->second.wall, whole->second.cpu, parse->second.wall, parse->second.cpu,
                 whole->second.wall / parse->second.wall, whole->second.cpu / parse->second.cpu);
+  }
+
+  void against(const char* what, const std::string& money, const std::string& performance) {
+    auto m = times_.find(money);
+    auto p = times_.find(performance);
+    if (m == times_.end() || p == times_.end()) return;
+    std::printf("  %s: money comparison %.2f ms (cpu %.2f), performance history %.2f ms "
+                "(cpu %.2f), ratio %.2fx (cpu %.2fx)\n",
+                what, m->second.wall, m->second.cpu, p->second.wall, p->second.cpu,
+                m->second.wall / p->second.wall, m->second.cpu / p->second.cpu);
   }
 
   struct Times {

@@ -17,11 +17,6 @@ namespace tarnvelle::server {
 
 namespace {
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // One CSV line into fields; double quotes may wrap a field and "" stands for a quote.
 std::vector<std::string> split_csv(const std::string& line) {
   std::vector<std::string> fields;

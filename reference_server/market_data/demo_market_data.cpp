@@ -7,6 +7,7 @@
 
 #include "reference_server/market_data/catalogues.h"
 #include "reference_server/common/days.h"
+#include "reference_server/common/text.h"
 #include "reference_server/market_data/market_data.h"
 
 namespace tarnvelle::server {
@@ -25,11 +26,6 @@ std::uint64_t fnv1a(std::string_view text) {
 double unit(std::uint64_t hash, int salt) {
   // A stable value in [0, 1) drawn from the hash.
   return static_cast<double>((hash >> (salt * 7)) % 10007) / 10007.0;
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 struct KnownStock {

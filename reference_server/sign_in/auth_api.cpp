@@ -40,13 +40,6 @@ std::string normalize_email(std::string_view text) {
   return email;
 }
 
-Api::Api(Database& db, const MarketData& market, const Clock& clock, Mailer& mailer)
-    : db_(db), market_(market), clock_(clock), mailer_(mailer) {}
-
-Api::~Api() = default;
-
-void Api::set_oidc(std::unique_ptr<OidcClient> oidc) { oidc_ = std::move(oidc); }
-
 Result<std::optional<Api::MailRefusal>> Api::mail_limit(const std::string& email,
                                                      const std::string& client, std::int64_t now) {
   constexpr std::int64_t kWindow = 3600;

@@ -1,0 +1,115 @@
+// The portfolio: read (answered from the last reply while the revision is unchanged) and
+// saved whole, each save a new revision with its day's snapshot.
+#include <mutex>
+
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+#include "reference_server/api.h"
+#include "reference_server/common/days.h"
+#include "reference_server/common/parser_release.h"
+#include "reference_server/common/text.h"
+#include "reference_server/portfolio/portfolio_json.h"
+
+namespace tarnvelle::server {
+
+namespace {
+
+// A save with more rows than the limits allow, refused with a text naming the limit.
+std::optional<Reply> row_limit_refusal(json::Element root, const Limits& limits) {
+  struct Rows {
+    const char* member;
+    std::size_t limit;
+    const char* what;
+  };
+  for (const Rows& rows : {Rows{"holdings", limits.holdings_per_save, "holdings"},
+                           Rows{"cash_balances", limits.balances_per_save, "cash balances"}}) {
+    auto value = json::member(root, rows.member);
+    json::Array array;
+    if (!value || value->get_array().get(array)) continue;  // the reader names a wrong shape
+    if (array.size() > rows.limit) {
+      return error_reply(413, std::string("A portfolio can hold at most ") +
+                                  with_separators(static_cast<std::int64_t>(rows.limit)) + " " +
+                                  rows.what + "; this one has " +
+                                  with_separators(static_cast<std::int64_t>(array.size())) + ".");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Api::cached_reply(std::int64_t user_id, std::int64_t revision) {
+  std::lock_guard<std::mutex> lock(replies_mutex_);
+  auto found = replies_.find(user_id);
+  if (found == replies_.end() || found->second.first != revision) return std::nullopt;
+  return *found->second.second;
+}
+
+void Api::remember_reply(std::int64_t user_id, std::int64_t revision, const std::string& reply) {
+  constexpr std::size_t kMaxRemembered = 256;
+  std::lock_guard<std::mutex> lock(replies_mutex_);
+  auto found = replies_.find(user_id);
+  if (found != replies_.end() && found->second.first > revision) return;  // a newer one is kept
+  if (found == replies_.end() && replies_.size() >= kMaxRemembered) replies_.clear();
+  replies_[user_id] = {revision, std::make_shared<const std::string>(reply)};
+}
+
+Reply Api::get_portfolio(const store::User& user) {
+  {
+    std::int64_t revision = 0;
+    {
+      std::lock_guard<std::mutex> lock(db_.mutex());
+      auto current = store::portfolio_revision(db_, user.id);
+      if (!current) return internal_error(current.error());
+      revision = *current;
+    }
+    if (auto cached = cached_reply(user.id, revision)) return json_reply(std::move(*cached));
+  }
+  store::StoredPortfolio stored;
+  {
+    std::lock_guard<std::mutex> lock(db_.mutex());
+    auto loaded = store::load_portfolio(db_, user.id);
+    if (!loaded) return internal_error(loaded.error());
+    stored = std::move(*loaded);
+  }
+  auto payload = read_stored_payload(stored.payload);
+  if (!payload) return internal_error("stored portfolio unreadable: " + payload.error());
+  std::string reply = portfolio_reply_text(*payload, stored.revision);
+  remember_reply(user.id, stored.revision, reply);
+  return json_reply(std::move(reply));
+}
+
+Result<std::int64_t> Api::store_portfolio(const store::User& user, const std::string& payload_json,
+                                          const std::string& day, const std::string& source) {
+  WriteTransaction transaction(db_);
+  TRY_VOID(transaction.begin());
+  TRY_ASSIGN(current, store::load_portfolio(db_, user.id));
+  const std::int64_t revision = current.revision + 1;
+  TRY_VOID(store::write_portfolio(db_, user.id, revision, payload_json, clock_.now_seconds()));
+  TRY_VOID(store::put_snapshot(db_, user.id, store::Snapshot{revision, day, payload_json}, source));
+  TRY_VOID(transaction.commit());
+  return revision;
+}
+
+Reply Api::put_portfolio(const store::User& user, std::string_view body) {
+  // One parser per thread and call site: its buffers are reused instead of mapped anew.
+  thread_local simdjson::dom::parser parser;
+  const ParserRelease release(parser);
+  auto root = json::parse(parser, body);
+  if (!root) return error_reply(400, "The request body is not valid JSON.");
+  // Counted before the rows are read: an oversized save costs no more than its parse.
+  if (auto refusal = row_limit_refusal(*root, limits_)) return *refusal;
+  auto read = read_portfolio_payload(*root);
+  if (!read) return error_reply(400, read.error());
+  PerformanceHistoryPayload payload{std::move(read->holdings), std::move(read->cash_balances)};
+  assign_missing_ids(payload);
+  const std::string text = stored_payload_text(payload);
+  std::string source = read->snapshot_source.substr(0, 64);
+  auto revision = store_portfolio(user, text, today(), source);
+  if (!revision) return internal_error(revision.error());
+  std::string reply = portfolio_reply_text(payload, *revision);
+  remember_reply(user.id, *revision, reply);
+  return json_reply(std::move(reply));
+}
+
+}  // namespace tarnvelle::server

@@ -3,17 +3,20 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "reference_server/sign_in/oidc.h"
 
 namespace tarnvelle::server {
 
 namespace {
-Result<long> whole_number(const std::string& text, long low, long high, const std::string& flag) {
+
+Result<long> whole_number(const std::string& text, long low, long high, std::string_view flag) {
   long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    return fail(flag + " needs a whole number from " + std::to_string(low) + " to " +
+    return fail(std::string(flag) + " needs a whole number from " + std::to_string(low) + " to " +
                 std::to_string(high) + ".");
   }
   return value;
@@ -24,30 +27,164 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-// The flags that set one limit each.
-struct CountFlag {
-  const char* target = nullptr;
-  void (*assign)(Limits&, long) = nullptr;
-};
-CountFlag count_flag(const std::string& flag) {
-  static const CountFlag flags[] = {
-      {"--max-holdings", [](Limits& l, long n) { l.holdings_per_save = static_cast<std::size_t>(n); }},
-      {"--max-balances", [](Limits& l, long n) { l.balances_per_save = static_cast<std::size_t>(n); }},
-      {"--max-transactions", [](Limits& l, long n) { l.transactions_per_account = n; }},
-      {"--max-brokerages", [](Limits& l, long n) { l.brokerages_per_account = n; }},
-      {"--mail-per-address", [](Limits& l, long n) { l.mails_per_address = n; }},
-      {"--mail-per-client", [](Limits& l, long n) { l.mails_per_client = n; }},
-      {"--mail-overall", [](Limits& l, long n) { l.mails_overall = n; }},
-  };
-  for (const auto& entry : flags) {
-    if (flag == entry.target) return entry;
-  }
-  return {};
-}
-
 bool is_loopback(const std::string& host) {
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
+
+// What a flag does to the options with its value ("" for a flag that takes none).
+using Setter = std::function<Result<void>(Options&, const std::string& value)>;
+
+// How a flag shows in the usage text: on a line of its own, on the line of the flag before it
+// (whose text then speaks of both), or not at all.
+enum class Listed { own_line, with_previous, hidden };
+
+struct Flag {
+  std::string_view name;
+  std::string_view value;  // the value's name in the usage text; empty: the flag takes no value
+  Setter set;
+  std::string_view help;   // each line break continues the text under its first line
+  Listed listed = Listed::own_line;
+};
+
+Setter switch_on(bool Options::*field) {
+  return [field](Options& options, const std::string&) -> Result<void> {
+    options.*field = true;
+    return {};
+  };
+}
+
+Setter text_into(std::string Options::*field) {
+  return [field](Options& options, const std::string& text) -> Result<void> {
+    options.*field = text;
+    return {};
+  };
+}
+
+// A whole number from `low` to `high`, kept by `store`; a bad one is refused naming `flag`.
+template <class Store>
+Setter number_into(std::string_view flag, long low, long high, Store store) {
+  return [flag, low, high, store](Options& options, const std::string& text) -> Result<void> {
+    TRY_ASSIGN(number, whole_number(text, low, high, flag));
+    store(options, number);
+    return {};
+  };
+}
+
+// One of the Limits, from 1 to 100,000,000.
+Setter limit_into(std::string_view flag, void (*store)(Limits&, long)) {
+  return number_into(flag, 1, 100000000, [store](Options& options, long n) { store(options.limits, n); });
+}
+
+Result<void> set_listen(Options& options, const std::string& text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return fail("--listen needs HOST:PORT.");
+  options.host = text.substr(0, colon);
+  if (options.host.size() > 2 && options.host.front() == '[' && options.host.back() == ']') {
+    options.host = options.host.substr(1, options.host.size() - 2);
+  }
+  TRY_ASSIGN(port, whole_number(text.substr(colon + 1), 0, 65535, "--listen"));
+  options.port = static_cast<int>(port);
+  return {};
+}
+
+Result<void> set_smtp_url(Options& options, const std::string& text) {
+  if (text.rfind("smtp://", 0) != 0 && text.rfind("smtps://", 0) != 0) {
+    return fail("--smtp-url must start with smtp:// or smtps://.");
+  }
+  options.smtp_url = text;
+  return {};
+}
+
+Result<void> set_public_url(Options& options, const std::string& text) {
+  if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) {
+    return fail("--public-url must start with http:// or https://.");
+  }
+  std::string url = text;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  options.public_url = url;
+  return {};
+}
+
+// Every flag, in the order of the usage text.
+const std::vector<Flag>& flags() {
+  static const std::vector<Flag> table = {
+      {"--help", "", switch_on(&Options::help), "", Listed::hidden},
+      {"-h", "", switch_on(&Options::help), "", Listed::hidden},
+      {"--listen", "HOST:PORT", set_listen,
+       "address to listen on (default 127.0.0.1:8787; port 0 picks a free one)"},
+      {"--db", "PATH", text_into(&Options::db_path),
+       "SQLite database (default $XDG_DATA_HOME/tarnvelle/server.db)"},
+      {"--cert", "FILE", text_into(&Options::cert_file), "serve HTTPS with this certificate and key (PEM)"},
+      {"--key", "FILE", text_into(&Options::key_file), "", Listed::with_previous},
+      {"--market-data", "DIR", text_into(&Options::market_data),
+       "CSV market data folder (default: the labelled demo source)"},
+      {"--seed-demo", "", switch_on(&Options::seed_demo), "create the demo account on first run"},
+      {"--outbox", "PATH", text_into(&Options::outbox_path),
+       "where sign-in messages go without SMTP (default beside the database)"},
+      {"--smtp-url", "URL", set_smtp_url,
+       "send sign-in messages by SMTP (smtp:// or smtps://); credentials from\n"
+       "TARNVELLE_SMTP_USERNAME and TARNVELLE_SMTP_PASSWORD"},
+      {"--smtp-from", "ADDRESS", text_into(&Options::smtp_from), "sender of sign-in messages"},
+      {"--clock-file", "PATH", text_into(&Options::clock_file),
+       "read the current time from this file (tests)"},
+      {"--max-body", "BYTES",
+       number_into("--max-body", 1024, 1L << 30,
+                   [](Options& o, long n) { o.max_body_bytes = static_cast<std::size_t>(n); }),
+       "largest accepted request body (default 16 MiB)"},
+      {"--threads", "N",
+       number_into("--threads", 1, 256, [](Options& o, long n) { o.threads = static_cast<std::size_t>(n); }),
+       "request threads (default 8)"},
+      {"--public-url", "URL", set_public_url,
+       "where browsers reach this service (default: the listening URL)"},
+      {"--oidc-issuer", "URL", text_into(&Options::oidc_issuer),
+       "OpenID Connect provider for the browser sign-in (or\n"
+       "TARNVELLE_OIDC_ISSUER); without one the sign-in page e-mails a link"},
+      {"--oidc-client-id", "ID", text_into(&Options::oidc_client_id),
+       "this service's client id there (or TARNVELLE_OIDC_CLIENT_ID); the\n"
+       "secret only from TARNVELLE_OIDC_CLIENT_SECRET"},
+      {"--max-holdings", "N",
+       limit_into("--max-holdings", [](Limits& l, long n) { l.holdings_per_save = static_cast<std::size_t>(n); }),
+       "holdings one portfolio save may hold (default 5000)"},
+      {"--max-balances", "N",
+       limit_into("--max-balances", [](Limits& l, long n) { l.balances_per_save = static_cast<std::size_t>(n); }),
+       "cash balances one portfolio save may hold (default 1000)"},
+      {"--max-transactions", "N",
+       limit_into("--max-transactions", [](Limits& l, long n) { l.transactions_per_account = n; }),
+       "transactions one account may keep (default 100000)"},
+      {"--max-brokerages", "N",
+       limit_into("--max-brokerages", [](Limits& l, long n) { l.brokerages_per_account = n; }),
+       "own brokerages one account may keep (default 200)"},
+      {"--mail-per-address", "N",
+       limit_into("--mail-per-address", [](Limits& l, long n) { l.mails_per_address = n; }),
+       "sign-in messages to one address per hour (default 5)"},
+      {"--mail-per-client", "N",
+       limit_into("--mail-per-client", [](Limits& l, long n) { l.mails_per_client = n; }),
+       "sign-in messages asked from one client address per hour (default 20)"},
+      {"--mail-overall", "N", limit_into("--mail-overall", [](Limits& l, long n) { l.mails_overall = n; }),
+       "sign-in messages per hour in all (default 500)"},
+      {"--max-connections", "N",
+       number_into("--max-connections", 1, 100000,
+                   [](Options& o, long n) { o.max_connections = static_cast<std::size_t>(n); }),
+       "open connections at most (default 1000)"},
+      {"--max-connections-per-client", "N",
+       number_into("--max-connections-per-client", 1, 100000,
+                   [](Options& o, long n) { o.max_connections_per_client = static_cast<std::size_t>(n); }),
+       "open connections from one address at most (default 256)"},
+      {"--idle-timeout", "SECONDS",
+       number_into("--idle-timeout", 1, 3600,
+                   [](Options& o, long n) { o.idle_timeout_seconds = static_cast<unsigned>(n); }),
+       "close a connection idle this long (default 30)"},
+  };
+  return table;
+}
+
+const Flag* find_flag(std::string_view name) {
+  for (const Flag& flag : flags()) {
+    if (flag.name == name) return &flag;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string default_db_path() {
@@ -63,126 +200,47 @@ std::string default_db_path() {
 }
 
 std::string usage() {
-  return "Usage: tarnvelle-server [options]\n"
-         "  --listen HOST:PORT     address to listen on (default 127.0.0.1:8787; port 0 picks a free one)\n"
-         "  --db PATH              SQLite database (default $XDG_DATA_HOME/tarnvelle/server.db)\n"
-         "  --cert FILE --key FILE serve HTTPS with this certificate and key (PEM)\n"
-         "  --market-data DIR      CSV market data folder (default: the labelled demo source)\n"
-         "  --seed-demo            create the demo account on first run\n"
-         "  --outbox PATH          where sign-in messages go without SMTP (default beside the database)\n"
-         "  --smtp-url URL         send sign-in messages by SMTP (smtp:// or smtps://); credentials from\n"
-         "                         TARNVELLE_SMTP_USERNAME and TARNVELLE_SMTP_PASSWORD\n"
-         "  --smtp-from ADDRESS    sender of sign-in messages\n"
-         "  --clock-file PATH      read the current time from this file (tests)\n"
-         "  --max-body BYTES       largest accepted request body (default 16 MiB)\n"
-         "  --threads N            request threads (default 8)\n"
-         "  --public-url URL       where browsers reach this service (default: the listening URL)\n"
-         "  --oidc-issuer URL      OpenID Connect provider for the browser sign-in (or\n"
-         "                         TARNVELLE_OIDC_ISSUER); without one the sign-in page e-mails a link\n"
-         "  --oidc-client-id ID    this service's client id there (or TARNVELLE_OIDC_CLIENT_ID); the\n"
-         "                         secret only from TARNVELLE_OIDC_CLIENT_SECRET\n"
-         "  --max-holdings N       holdings one portfolio save may hold (default 5000)\n"
-         "  --max-balances N       cash balances one portfolio save may hold (default 1000)\n"
-         "  --max-transactions N   transactions one account may keep (default 100000)\n"
-         "  --max-brokerages N     own brokerages one account may keep (default 200)\n"
-         "  --mail-per-address N   sign-in messages to one address per hour (default 5)\n"
-         "  --mail-per-client N    sign-in messages asked from one client address per hour (default 20)\n"
-         "  --mail-overall N       sign-in messages per hour in all (default 500)\n"
-         "  --max-connections N    open connections at most (default 1000)\n"
-         "  --max-connections-per-client N\n"
-         "                         open connections from one address at most (default 256)\n"
-         "  --idle-timeout SECONDS close a connection idle this long (default 30)\n";
+  // The flags stand in a column this wide; a longer one has its text start on the next line.
+  constexpr std::size_t kColumn = 23;
+  const std::string indent(2 + kColumn, ' ');
+  std::string text = "Usage: tarnvelle-server [options]\n";
+  const auto& table = flags();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i].listed != Listed::own_line) continue;
+    std::string shown;
+    for (std::size_t j = i; j < table.size() && (j == i || table[j].listed == Listed::with_previous); ++j) {
+      if (!shown.empty()) shown += ' ';
+      shown += std::string(table[j].name);
+      if (!table[j].value.empty()) shown += " " + std::string(table[j].value);
+    }
+    text += "  " + shown;
+    if (shown.size() < kColumn) {
+      text += std::string(kColumn - shown.size(), ' ');
+    } else {
+      text += "\n" + indent;
+    }
+    std::string_view help = table[i].help;
+    for (std::size_t line_break; (line_break = help.find('\n')) != std::string_view::npos;) {
+      text += std::string(help.substr(0, line_break)) + "\n" + indent;
+      help.remove_prefix(line_break + 1);
+    }
+    text += std::string(help) + "\n";
+  }
+  return text;
 }
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    auto value = [&]() -> Result<std::string> {
-      if (i + 1 >= args.size()) return fail(flag + " needs a value.");
-      return args[++i];
-    };
-    if (flag == "--help" || flag == "-h") {
-      options.help = true;
-    } else if (flag == "--seed-demo") {
-      options.seed_demo = true;
-    } else if (flag == "--listen") {
-      TRY_ASSIGN(text, value());
-      const auto colon = text.rfind(':');
-      if (colon == std::string::npos || colon == 0) return fail("--listen needs HOST:PORT.");
-      options.host = text.substr(0, colon);
-      if (options.host.size() > 2 && options.host.front() == '[' && options.host.back() == ']') {
-        options.host = options.host.substr(1, options.host.size() - 2);
-      }
-      TRY_ASSIGN(port, whole_number(text.substr(colon + 1), 0, 65535, "--listen"));
-      options.port = static_cast<int>(port);
-    } else if (flag == "--db") {
-      TRY_ASSIGN(text, value());
-      options.db_path = text;
-    } else if (flag == "--cert") {
-      TRY_ASSIGN(text, value());
-      options.cert_file = text;
-    } else if (flag == "--key") {
-      TRY_ASSIGN(text, value());
-      options.key_file = text;
-    } else if (flag == "--market-data") {
-      TRY_ASSIGN(text, value());
-      options.market_data = text;
-    } else if (flag == "--outbox") {
-      TRY_ASSIGN(text, value());
-      options.outbox_path = text;
-    } else if (flag == "--smtp-url") {
-      TRY_ASSIGN(text, value());
-      if (text.rfind("smtp://", 0) != 0 && text.rfind("smtps://", 0) != 0) {
-        return fail("--smtp-url must start with smtp:// or smtps://.");
-      }
-      options.smtp_url = text;
-    } else if (flag == "--smtp-from") {
-      TRY_ASSIGN(text, value());
-      options.smtp_from = text;
-    } else if (flag == "--clock-file") {
-      TRY_ASSIGN(text, value());
-      options.clock_file = text;
-    } else if (flag == "--max-body") {
-      TRY_ASSIGN(text, value());
-      TRY_ASSIGN(bytes, whole_number(text, 1024, 1L << 30, "--max-body"));
-      options.max_body_bytes = static_cast<std::size_t>(bytes);
-    } else if (flag == "--threads") {
-      TRY_ASSIGN(text, value());
-      TRY_ASSIGN(count, whole_number(text, 1, 256, "--threads"));
-      options.threads = static_cast<std::size_t>(count);
-    } else if (flag == "--public-url") {
-      TRY_ASSIGN(text, value());
-      if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) {
-        return fail("--public-url must start with http:// or https://.");
-      }
-      while (!text.empty() && text.back() == '/') text.pop_back();
-      options.public_url = text;
-    } else if (flag == "--oidc-issuer") {
-      TRY_ASSIGN(text, value());
-      options.oidc_issuer = text;
-    } else if (flag == "--oidc-client-id") {
-      TRY_ASSIGN(text, value());
-      options.oidc_client_id = text;
-    } else if (auto limit = count_flag(flag); limit.target) {
-      TRY_ASSIGN(text, value());
-      TRY_ASSIGN(count, whole_number(text, 1, 100000000, flag));
-      limit.assign(options.limits, count);
-    } else if (flag == "--max-connections") {
-      TRY_ASSIGN(text, value());
-      TRY_ASSIGN(count, whole_number(text, 1, 100000, "--max-connections"));
-      options.max_connections = static_cast<std::size_t>(count);
-    } else if (flag == "--max-connections-per-client") {
-      TRY_ASSIGN(text, value());
-      TRY_ASSIGN(count, whole_number(text, 1, 100000, "--max-connections-per-client"));
-      options.max_connections_per_client = static_cast<std::size_t>(count);
-    } else if (flag == "--idle-timeout") {
-      TRY_ASSIGN(text, value());
-      TRY_ASSIGN(seconds, whole_number(text, 1, 3600, "--idle-timeout"));
-      options.idle_timeout_seconds = static_cast<unsigned>(seconds);
-    } else {
-      return fail("Unknown option " + flag + ".");
+    const std::string& name = args[i];
+    const Flag* flag = find_flag(name);
+    if (!flag) return fail("Unknown option " + name + ".");
+    std::string value;
+    if (!flag->value.empty()) {
+      if (i + 1 >= args.size()) return fail(name + " needs a value.");
+      value = args[++i];
     }
+    TRY_VOID(flag->set(options, value));
   }
   if (options.cert_file.empty() != options.key_file.empty()) {
     return fail("--cert and --key go together.");

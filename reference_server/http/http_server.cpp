@@ -16,7 +16,9 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
+#include "reference_server/common/file_descriptor.h"
 #include "reference_server/http/framing.h"
 #include "reference_server/http/reply.h"
 #include "reference_server/http/routes.h"
@@ -32,29 +34,39 @@ constexpr std::size_t kMostDiscardedBytes = 1024u * 1024 * 1024;
 constexpr std::size_t kTrimAfterBodyBytes = 1024 * 1024;
 // Threads that wait on the sockets (reading heads and bodies, writing replies); handlers
 // run on the work queue.
-constexpr intptr_t kSocketThreads = 2;
+constexpr intptr_t kFileDescriptorThreads = 2;
 
 Reply plain_error(int status) { return error_reply(status, default_error_text(status)); }
+
+struct ResponseDestroy {
+  void operator()(MHD_Response* response) const { MHD_destroy_response(response); }
+};
+// The library keeps its own reference to a queued response; ours is dropped on every path.
+using Response = std::unique_ptr<MHD_Response, ResponseDestroy>;
+
+struct AddressFree {
+  void operator()(addrinfo* list) const { freeaddrinfo(list); }
+};
+using Addresses = std::unique_ptr<addrinfo, AddressFree>;
+
 
 // Hands a Reply to the library; `close` ends the connection after it (the rest of the
 // request, if any, is never read).
 MHD_Result send_reply(MHD_Connection* connection, Reply reply, bool close) {
-  auto* body = new std::string(std::move(reply.body));
-  MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
-      body->size(), body->data(), [](void* text) { delete static_cast<std::string*>(text); }, body);
-  if (!response) {
-    delete body;
-    return MHD_NO;
-  }
-  if (reply.status != 204) MHD_add_response_header(response, "Content-Type", reply.content_type.c_str());
+  auto body = std::make_unique<std::string>(std::move(reply.body));
+  // The response owns the body from here on and frees it with its callback.
+  Response response(MHD_create_response_from_buffer_with_free_callback_cls(
+      body->size(), body->data(), [](void* text) { const std::unique_ptr<std::string> owned(static_cast<std::string*>(text)); },
+      body.get()));
+  if (!response) return MHD_NO;
+  body.release();
+  if (reply.status != 204) MHD_add_response_header(response.get(), "Content-Type", reply.content_type.c_str());
   for (const auto& [name, value] : reply.headers) {
-    MHD_add_response_header(response, name.c_str(), value.c_str());
+    MHD_add_response_header(response.get(), name.c_str(), value.c_str());
   }
-  MHD_add_response_header(response, "Cache-Control", "no-store");
-  if (close) MHD_add_response_header(response, "Connection", "close");
-  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
-  MHD_destroy_response(response);
-  return queued;
+  MHD_add_response_header(response.get(), "Cache-Control", "no-store");
+  if (close) MHD_add_response_header(response.get(), "Connection", "close");
+  return MHD_queue_response(connection, static_cast<unsigned>(reply.status), response.get());
 }
 
 HeaderList request_headers(MHD_Connection* connection) {
@@ -201,7 +213,8 @@ Reply answer(Exchange& exchange) {
 MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const char* method,
                       const char* version, const char* upload_data, size_t* upload_size, void** context) {
   auto& server = *static_cast<HttpServer*>(cls);
-  if (!*context) *context = new Exchange(server, "/");
+  // Each request's Exchange is made in on_uri; this one stands in should the library not call it.
+  if (!*context) *context = std::make_unique<Exchange>(server, "/").release();
   auto& exchange = *static_cast<Exchange*>(*context);
   try {
     if (!exchange.head_checked) {
@@ -247,15 +260,16 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
   }
 }
 
+// The library keeps the request's Exchange in its context pointer from here until
+// on_completed takes it back.
 void* on_uri(void* cls, const char* uri, MHD_Connection*) {
-  return new Exchange(*static_cast<HttpServer*>(cls), uri ? uri : "/");
+  return std::make_unique<Exchange>(*static_cast<HttpServer*>(cls), uri ? uri : "/").release();
 }
 
 void on_completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-  auto* exchange = static_cast<Exchange*>(*context);
-  *context = nullptr;
+  std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(std::exchange(*context, nullptr)));
   const bool large = exchange && exchange->largest_body > kTrimAfterBodyBytes;
-  delete exchange;
+  exchange.reset();
   // Blocks below the mapping threshold stay in the thread's heap when freed; after a large
   // body they are handed back at once rather than kept for the life of the process.
   if (large) malloc_trim(0);
@@ -277,37 +291,40 @@ void log_library_error(void*, const char* format, va_list arguments) {
 }
 
 // A listening socket on host:port (port 0: a free one), with a long queue for bursts.
-Result<int> listen_on(const std::string& host, int port, int& bound_port) {
+Result<FileDescriptor> listen_on(const std::string& host, int port, int& bound_port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
+  addrinfo* list = nullptr;
   const std::string where = host + ":" + std::to_string(port);
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
-    return fail("Cannot listen on " + where + ".");
-  }
-  int fd = -1;
-  for (addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
-    fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, candidate->ai_protocol);
-    if (fd < 0) continue;
+  const int looked_up = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
+  const Addresses found(list);
+  if (looked_up != 0 || !found) return fail("Cannot listen on " + where + ".");
+  FileDescriptor fd;
+  for (const addrinfo* candidate = found.get(); candidate; candidate = candidate->ai_next) {
+    FileDescriptor tried(socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                        candidate->ai_protocol));
+    if (!tried) continue;
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) break;
-    close(fd);
-    fd = -1;
+    setsockopt(tried.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(tried.get(), candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(tried.get(), SOMAXCONN) == 0) {
+      fd = std::move(tried);
+      break;
+    }
   }
-  freeaddrinfo(found);
-  if (fd < 0) return fail("Cannot listen on " + where + ".");
+  if (!fd) return fail("Cannot listen on " + where + ".");
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
   bound_port = address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
                                              : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
   return fd;
 }
 
 }  // namespace
+
+void HttpServer::DaemonStop::operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
 
 HttpServer::HttpServer(Api& api, HttpSettings settings) : api_(api), settings_(std::move(settings)) {}
 
@@ -344,15 +361,15 @@ Result<void> HttpServer::bind() {
   TRY_ASSIGN(fd, listen_on(settings_.host, settings_.port, port_));
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
 
   unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
   if (address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
   if (tls) flags |= MHD_USE_TLS;
   std::vector<MHD_OptionItem> options = {
       {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&log_library_error), nullptr},
-      {MHD_OPTION_LISTEN_SOCKET, fd, nullptr},
-      {MHD_OPTION_THREAD_POOL_SIZE, kSocketThreads, nullptr},
+      {MHD_OPTION_LISTEN_SOCKET, fd.get(), nullptr},
+      {MHD_OPTION_THREAD_POOL_SIZE, kFileDescriptorThreads, nullptr},
       {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections), nullptr},
       {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections_per_client), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.idle_timeout_seconds), nullptr},
@@ -369,10 +386,11 @@ Result<void> HttpServer::bind() {
   }
   options.push_back({MHD_OPTION_END, 0, nullptr});
   handlers_ = std::make_unique<WorkQueue>(settings_.threads);
-  daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &on_request, this, MHD_OPTION_ARRAY,
-                             options.data(), MHD_OPTION_END);
-  if (!daemon_) {
-    close(fd);
+  daemon_.reset(MHD_start_daemon(flags, 0, nullptr, nullptr, &on_request, this, MHD_OPTION_ARRAY,
+                                 options.data(), MHD_OPTION_END));
+  if (daemon_) {
+    fd.release();  // the daemon closes its listening socket when it stops
+  } else {
     return fail(tls ? "The certificate or key could not be loaded."
                     : "Cannot serve on " + settings_.host + ":" + std::to_string(port_) + ".");
   }
@@ -388,10 +406,7 @@ void HttpServer::stop() {
   std::lock_guard<std::mutex> lock(stop_mutex_);
   // Handlers still running finish and resume their connections before the sockets stop.
   if (handlers_) handlers_->stop();
-  if (daemon_) {
-    MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
-  }
+  daemon_.reset();
   stopped_ = true;
   stopped_cv_.notify_all();
 }

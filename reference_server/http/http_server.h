@@ -67,7 +67,10 @@ class HttpServer {
   Api& api_;
   HttpSettings settings_;
   std::unique_ptr<WorkQueue> handlers_;
-  MHD_Daemon* daemon_ = nullptr;
+  struct DaemonStop {
+    void operator()(MHD_Daemon* daemon) const;
+  };
+  std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
   int port_ = 0;
   std::atomic<std::size_t> body_memory_{0};
   std::mutex stop_mutex_;

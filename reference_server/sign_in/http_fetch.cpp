@@ -1,6 +1,6 @@
 #include "reference_server/sign_in/http_fetch.h"
 
-#include <curl/curl.h>
+#include "reference_server/sign_in/curl_handles.h"
 
 namespace tarnvelle::server {
 
@@ -16,8 +16,9 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 Result<FetchReply> perform(const std::string& url, const std::string* form) {
-  CURL* curl = curl_easy_init();
-  if (!curl) return fail("the request could not be prepared");
+  const curl::Easy handle(curl_easy_init());
+  if (!handle) return fail("the request could not be prepared");
+  CURL* curl = handle.get();
   FetchReply reply;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -27,16 +28,14 @@ Result<FetchReply> perform(const std::string& url, const std::string* form) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  const curl::Slist headers = curl::single_item_list("Accept: application/json");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   if (form) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form->c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form->size()));
   }
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
   if (code != CURLE_OK) return fail(curl_easy_strerror(code));
   return reply;
 }

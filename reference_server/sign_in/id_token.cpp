@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "base/json_reader.h"
@@ -16,10 +17,18 @@ namespace tarnvelle::server {
 
 namespace {
 
-struct BnFree {
-  void operator()(BIGNUM* n) const { BN_free(n); }
+// OpenSSL objects, each owned from the call that makes it and freed on every path out.
+template <auto Free>
+struct Freer {
+  template <class T>
+  void operator()(T* object) const { Free(object); }
 };
-using Bignum = std::unique_ptr<BIGNUM, BnFree>;
+using Bignum = std::unique_ptr<BIGNUM, Freer<BN_free>>;
+using ParamBuilder = std::unique_ptr<OSSL_PARAM_BLD, Freer<OSSL_PARAM_BLD_free>>;
+using Params = std::unique_ptr<OSSL_PARAM, Freer<OSSL_PARAM_free>>;
+using KeyContext = std::unique_ptr<EVP_PKEY_CTX, Freer<EVP_PKEY_CTX_free>>;
+using Key = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY_free>>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, Freer<EVP_MD_CTX_free>>;
 
 Bignum big_number(const std::string& bytes) {
   return Bignum(BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -30,41 +39,34 @@ Bignum big_number(const std::string& bytes) {
 std::shared_ptr<EVP_PKEY> rsa_key(const std::string& modulus, const std::string& exponent) {
   Bignum n = big_number(modulus), e = big_number(exponent);
   if (!n || !e) return nullptr;
-  OSSL_PARAM_BLD* builder = OSSL_PARAM_BLD_new();
+  const ParamBuilder builder(OSSL_PARAM_BLD_new());
   if (!builder) return nullptr;
-  OSSL_PARAM* params = nullptr;
-  if (OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_N, n.get()) == 1 &&
-      OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_E, e.get()) == 1) {
-    params = OSSL_PARAM_BLD_to_param(builder);
+  Params params;
+  if (OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) == 1 &&
+      OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, e.get()) == 1) {
+    params.reset(OSSL_PARAM_BLD_to_param(builder.get()));
   }
-  OSSL_PARAM_BLD_free(builder);
   if (!params) return nullptr;
-  EVP_PKEY* key = nullptr;
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
-  if (context && EVP_PKEY_fromdata_init(context) == 1) {
-    EVP_PKEY_fromdata(context, &key, EVP_PKEY_PUBLIC_KEY, params);
+  Key key;
+  const KeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  if (context && EVP_PKEY_fromdata_init(context.get()) == 1) {
+    EVP_PKEY* made = nullptr;
+    EVP_PKEY_fromdata(context.get(), &made, EVP_PKEY_PUBLIC_KEY, params.get());
+    key.reset(made);
   }
-  EVP_PKEY_CTX_free(context);
-  OSSL_PARAM_free(params);
   if (!key) return nullptr;
   // Keys shorter than 2048 bits are not trusted for sign-in.
-  if (EVP_PKEY_get_bits(key) < 2048) {
-    EVP_PKEY_free(key);
-    return nullptr;
-  }
-  return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
+  if (EVP_PKEY_get_bits(key.get()) < 2048) return nullptr;
+  return std::shared_ptr<EVP_PKEY>(std::move(key));
 }
 
 bool rs256_valid(const EVP_PKEY* key, std::string_view signed_part, const std::string& signature) {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  const DigestContext context(EVP_MD_CTX_new());
   if (!context) return false;
-  bool valid =
-      EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, const_cast<EVP_PKEY*>(key)) == 1 &&
-      EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()),
-                       signature.size(), reinterpret_cast<const unsigned char*>(signed_part.data()),
-                       signed_part.size()) == 1;
-  EVP_MD_CTX_free(context);
-  return valid;
+  return EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, const_cast<EVP_PKEY*>(key)) == 1 &&
+         EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                          signature.size(), reinterpret_cast<const unsigned char*>(signed_part.data()),
+                          signed_part.size()) == 1;
 }
 
 struct Parts {

@@ -1,12 +1,14 @@
 #include "reference_server/sign_in/mailer.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "reference_server/common/file_descriptor.h"
+#include "reference_server/sign_in/curl_handles.h"
 
 namespace tarnvelle::server {
 
@@ -40,13 +42,13 @@ Result<void> OutboxMailer::send(const MailMessage& message) {
   const std::filesystem::path file(path_);
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("The sign-in message could not be delivered.");
+  const FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!fd) return fail("The sign-in message could not be delivered.");
   const std::string text = "To: " + header_safe(message.to) + "\nSubject: " +
                            header_safe(message.subject) + "\n\n" + message.body + "\n----\n";
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  if (!written) return fail("The sign-in message could not be delivered.");
+  if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    return fail("The sign-in message could not be delivered.");
+  }
   std::fprintf(stderr, "tarnvelle-server: sign-in message for %s written to the outbox %s\n",
                mask(message.to).c_str(), path_.c_str());
   return {};
@@ -70,8 +72,9 @@ std::size_t read_upload(char* buffer, std::size_t size, std::size_t count, void*
 }  // namespace
 
 Result<void> SmtpMailer::send(const MailMessage& message) {
-  CURL* curl = curl_easy_init();
-  if (!curl) return fail("The sign-in message could not be delivered.");
+  const curl::Easy handle(curl_easy_init());
+  if (!handle) return fail("The sign-in message could not be delivered.");
+  CURL* curl = handle.get();
   Upload upload;
   upload.data = "From: " + header_safe(settings_.from) + "\r\nTo: " + header_safe(message.to) +
                 "\r\nSubject: " + header_safe(message.subject) +
@@ -83,11 +86,11 @@ Result<void> SmtpMailer::send(const MailMessage& message) {
   upload.data += "\r\n";
   const std::string from = address_of(settings_.from);
   const std::string to = address_of(header_safe(message.to));
-  curl_slist* recipients = curl_slist_append(nullptr, to.c_str());
+  const curl::Slist recipients = curl::single_item_list(to.c_str());
   curl_easy_setopt(curl, CURLOPT_URL, settings_.smtp_url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_upload);
   curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -102,8 +105,6 @@ Result<void> SmtpMailer::send(const MailMessage& message) {
     curl_easy_setopt(curl, CURLOPT_PASSWORD, settings_.password.c_str());
   }
   const CURLcode code = curl_easy_perform(curl);
-  curl_slist_free_all(recipients);
-  curl_easy_cleanup(curl);
   if (code != CURLE_OK) {
     std::fprintf(stderr, "tarnvelle-server: SMTP delivery to %s failed: %s\n",
                  mask(message.to).c_str(), curl_easy_strerror(code));

@@ -34,7 +34,7 @@ constexpr std::size_t kMostDiscardedBytes = 1024u * 1024 * 1024;
 constexpr std::size_t kTrimAfterBodyBytes = 1024 * 1024;
 // Threads that wait on the sockets (reading heads and bodies, writing replies); handlers
 // run on the work queue.
-constexpr intptr_t kFileDescriptorThreads = 2;
+constexpr intptr_t kSocketThreads = 2;
 
 Reply plain_error(int status) { return error_reply(status, default_error_text(status)); }
 
@@ -49,15 +49,14 @@ struct AddressFree {
 };
 using Addresses = std::unique_ptr<addrinfo, AddressFree>;
 
-
 // Hands a Reply to the library; `close` ends the connection after it (the rest of the
 // request, if any, is never read).
 MHD_Result send_reply(MHD_Connection* connection, Reply reply, bool close) {
   auto body = std::make_unique<std::string>(std::move(reply.body));
   // The response owns the body from here on and frees it with its callback.
   Response response(MHD_create_response_from_buffer_with_free_callback_cls(
-      body->size(), body->data(), [](void* text) { const std::unique_ptr<std::string> owned(static_cast<std::string*>(text)); },
-      body.get()));
+      body->size(), body->data(),
+      [](void* text) { const std::unique_ptr<std::string> owned(static_cast<std::string*>(text)); }, body.get()));
   if (!response) return MHD_NO;
   body.release();
   if (reply.status != 204) MHD_add_response_header(response.get(), "Content-Type", reply.content_type.c_str());
@@ -304,7 +303,7 @@ Result<FileDescriptor> listen_on(const std::string& host, int port, int& bound_p
   FileDescriptor fd;
   for (const addrinfo* candidate = found.get(); candidate; candidate = candidate->ai_next) {
     FileDescriptor tried(socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                        candidate->ai_protocol));
+                                candidate->ai_protocol));
     if (!tried) continue;
     const int on = 1;
     setsockopt(tried.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -369,7 +368,7 @@ Result<void> HttpServer::bind() {
   std::vector<MHD_OptionItem> options = {
       {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&log_library_error), nullptr},
       {MHD_OPTION_LISTEN_SOCKET, fd.get(), nullptr},
-      {MHD_OPTION_THREAD_POOL_SIZE, kFileDescriptorThreads, nullptr},
+      {MHD_OPTION_THREAD_POOL_SIZE, kSocketThreads, nullptr},
       {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections), nullptr},
       {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections_per_client), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.idle_timeout_seconds), nullptr},

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "base/json_reader.h"
 #include "base/json_writer.h"
@@ -57,6 +63,107 @@ TEST(JsonWriter, EscapesWhatJsonRequiresWhereverItStands) {
     append_quoted(out, c.text);
     EXPECT_EQ(out, c.quoted);
   }
+}
+
+// The writer's short-text path finds an escape at any place of texts of any length.
+TEST(JsonWriter, NamesAndTextsEscapeAtEveryPlaceAndLength) {
+  for (std::size_t length = 0; length <= 60; ++length) {
+    for (std::size_t place = 0; place <= length; ++place) {
+      for (char special : {'"', '\\', '\n', '\x1f', 'a', '\xc3'}) {
+        std::string text(length, 'x');
+        if (place < length) text[place] = special;
+        std::string quoted;
+        append_quoted(quoted, text);
+        Writer writer;
+        writer.begin_object().key(text).string(text).key("k").string(text).end_object();
+        EXPECT_EQ(writer.text(), "{" + quoted + ":" + quoted + ",\"k\":" + quoted + "}")
+            << length << " " << place;
+      }
+    }
+  }
+}
+
+std::string std_to_chars(double value) {
+  char buffer[64];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// Numbers are written exactly as std::to_chars writes them (shortest digits that read back
+// as the same double, fixed or scientific form, whichever is shorter); checked on chosen
+// edges and on many values from every exponent, through the writer and format_number.
+TEST(JsonWriter, NumbersAreTheShortestRoundTripTextOfStdToChars) {
+  std::vector<double> values = {
+      0.0, -0.0, 1, -1, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 10.000000000000009, 25, 100, 1e5,
+      123456, 1e6, 1234567, 1e15, 1e16, 1e17, 1e21, 1e22, 1e23, 123e300, 0.001, 0.0001, 299792458.0,
+      0.00012, 1.5e-7, 5e-324, 1e-323, 2.2250738585072014e-308, 2.2250738585072009e-308,
+      1.7976931348623157e308, 9007199254740991.0, 9007199254740992.0, 9007199254740994.0,
+      18014398509481984.0, 1152921504606846976.0, 123456789012345680000.0, 4.35, 0.07,
+      1e-5, 1.234e-5, 9.999999999999999e22, 5e-310, 0x1p-1022, 0x1p-1074,
+      0x1.fffffffffffffp-1023,
+  };
+  for (int e = -325; e <= 309; ++e) {
+    const double power = std::pow(10.0, e);
+    values.push_back(power);
+    values.push_back(std::nextafter(power, 0.0));
+    values.push_back(std::nextafter(power, INFINITY));
+  }
+  for (int e = -1074; e <= 1023; ++e) {
+    const double power = std::ldexp(1.0, e);
+    values.push_back(power);
+    values.push_back(std::nextafter(power, 0.0));
+    values.push_back(std::nextafter(power, INFINITY));
+  }
+  std::mt19937_64 random(2024);
+  for (int i = 0; i < 300000; ++i) {  // any bit pattern
+    const double value = std::bit_cast<double>(random());
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  std::uniform_real_distribution<double> price(0, 1000);
+  for (int i = 0; i < 300000; ++i) {  // money-like values and their products
+    const double a = price(random);
+    values.push_back(a);
+    values.push_back(a * static_cast<double>(i % 400));
+    values.push_back(std::round(a * 100) / 100);
+    values.push_back(static_cast<double>(random() % 100000000) / 1000);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(random() >> (i % 64))));
+  }
+  int mismatches = 0;
+  for (double value : values) {
+    if (!std::isfinite(value)) continue;
+    for (double v : {value, -value}) {
+      const std::string expected = std_to_chars(v);
+      const std::string got = format_number(v);
+      if (got != expected && ++mismatches <= 20) {
+        ADD_FAILURE() << std::hexfloat << v << ": got " << got << ", std::to_chars " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+
+  Writer writer;
+  writer.begin_array().number(0.1).number(-1e-7).number(5e-324).number(1e22).number(-0.0)
+      .number(std::numeric_limits<double>::infinity()).number(123456.78).end_array();
+  EXPECT_EQ(writer.text(), "[0.1,-1e-07,5e-324,1e+22,-0,null,123456.78]");
+}
+
+TEST(JsonWriter, LongOutputGrowsAndTakeLeavesTheWriterEmpty) {
+  Writer writer;
+  std::string expected = "[";
+  writer.begin_array();
+  for (int i = 0; i < 5000; ++i) {
+    const std::string plain = "item " + std::to_string(i);
+    const bool tab = i % 7 == 0;
+    writer.string(tab ? plain + "\t" : plain).number(i + 0.5).boolean(i % 2 == 0).null()
+        .raw("{}").integer(-i);
+    expected += (i ? ",\"" : "\"") + plain + (tab ? "\\t\"," : "\",") +
+                std_to_chars(i + 0.5) + (i % 2 == 0 ? ",true" : ",false") + ",null,{}," +
+                std::to_string(-i);
+  }
+  writer.end_array();
+  expected += "]";
+  EXPECT_EQ(writer.text(), expected);
+  EXPECT_EQ(writer.take(), expected);
+  EXPECT_EQ(writer.text(), "");
 }
 
 TEST(JsonReader, InvalidTypeTextsNameWhatCameAndWhatWasExpected) {

@@ -24,10 +24,10 @@ class Writer {
   Writer& raw(std::string_view json_text);
 
   // Room for `bytes` more output, so that large results grow their buffer once.
-  void reserve(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+  void reserve(std::size_t bytes);
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  const std::string& text() const;
+  std::string take();
 
  private:
   // Whether the value about to be written needs a comma before it (and records that the
@@ -35,7 +35,24 @@ class Writer {
   bool take_comma();
   void put_text(bool comma, std::string_view text, bool colon);
 
-  std::string out_;
+  // The text is written straight into the string's characters: `room` makes sure at least
+  // `bytes` of them are free after the text and returns where the text ends; `end_at` then
+  // marks the new end. The string itself may be longer than the text (spare room, cut off
+  // when the text is read); a string append per token costs more than writing the token.
+  char* room(std::size_t bytes) {
+    if (out_.size() - size_ < bytes) grow(bytes);
+    return out_.data() + size_;
+  }
+  void end_at(const char* end) { size_ = static_cast<std::size_t>(end - out_.data()); }
+  void grow(std::size_t bytes);
+  // Cuts the spare room off, for the rare writes that append to the string itself.
+  std::string& exact() const {
+    out_.resize(size_);
+    return out_;
+  }
+
+  mutable std::string out_;
+  std::size_t size_ = 0;  // the length of the text in out_
   bool need_comma_ = false;
   bool after_key_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/same_text.h"
 #include "base/unicode_text.h"
 
 namespace tarnvelle {
@@ -12,8 +13,9 @@ namespace {
 // x when x > 0, else `otherwise`; false for NaN, so NaN takes `otherwise`.
 double positive_or(double x, double otherwise) { return x > 0 ? x : otherwise; }
 
-SummaryPosition value_holding(const HoldingInput& holding) {
-  SummaryPosition row;
+template <class Position, class Holding>
+Position value_holding(const Holding& holding) {
+  Position row;
   row.id = holding.id.value_or("");
   row.market = holding.market;
   row.sector = holding.sector;
@@ -36,39 +38,54 @@ SummaryPosition value_holding(const HoldingInput& holding) {
 
 double share_percent(double part, double total) { return total > 0 ? (part / total) * 100 : 0; }
 
+// Labels are mostly ASCII and start and end with a visible character: those are their own
+// trimmed text, without decoding.
+std::string_view trimmed(std::string_view text) {
+  auto visible_ascii = [](char c) {
+    return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80;
+  };
+  if (!text.empty() && visible_ascii(text.front()) && visible_ascii(text.back())) return text;
+  return unicode::trim(text);
+}
+
 // Market value grouped by one text of the rows; groups are found by a linear search in
 // creation order and sorted by value, larger first, ties in creation order.
-template <class Label>
-std::vector<Allocation> group_by(const std::vector<SummaryPosition>& rows, double total,
-                                 Label label_of) {
-  std::vector<Allocation> groups;
-  for (const SummaryPosition& row : rows) {
+template <class Group, class Position, class Label>
+std::vector<Group> group_by(const std::vector<Position>& rows, double total, Label label_of) {
+  std::vector<Group> groups;
+  for (const Position& row : rows) {
     if (row.market_value_usd <= 0) continue;
-    std::string_view label = unicode::trim(label_of(row));
+    std::string_view label = trimmed(label_of(row));
     if (label.empty()) continue;
     auto group = std::find_if(groups.begin(), groups.end(),
-                              [&](const Allocation& g) { return g.label == label; });
+                              [&](const Group& g) { return same_text(g.label, label); });
     if (group != groups.end()) {
       group->value_usd += row.market_value_usd;
     } else {
-      groups.push_back(Allocation{std::string(label), row.market_value_usd, 0});
+      Group& added = groups.emplace_back();
+      added.label = label;
+      added.value_usd = row.market_value_usd;
     }
   }
-  for (Allocation& group : groups) group.percentage = share_percent(group.value_usd, total);
-  std::stable_sort(groups.begin(), groups.end(), [](const Allocation& a, const Allocation& b) {
+  for (Group& group : groups) group.percentage = share_percent(group.value_usd, total);
+  std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
     return a.value_usd > b.value_usd;
   });
   return groups;
 }
 
-}  // namespace
-
-LocalSummary analyze_holdings(const std::vector<HoldingInput>& holdings) {
-  LocalSummary summary;
+// One calculation for the owning records and the views.
+template <class Summary, class Holding>
+Summary analyze(const std::vector<Holding>& holdings) {
+  using Position = typename decltype(Summary::positions)::value_type;
+  using Group = typename decltype(Summary::by_market)::value_type;
+  Summary summary;
   summary.positions.reserve(holdings.size());
-  for (const HoldingInput& holding : holdings) summary.positions.push_back(value_holding(holding));
+  for (const Holding& holding : holdings) {
+    summary.positions.push_back(value_holding<Position>(holding));
+  }
 
-  for (const SummaryPosition& row : summary.positions) {
+  for (const Position& row : summary.positions) {
     summary.total_market_value_usd += row.market_value_usd;
     summary.total_bought_cost_usd += row.bought_cost_usd;
   }
@@ -79,17 +96,27 @@ LocalSummary analyze_holdings(const std::vector<HoldingInput>& holdings) {
           : 0;
 
   const double total = summary.total_market_value_usd;
-  for (SummaryPosition& row : summary.positions) {
+  for (Position& row : summary.positions) {
     row.hold_percent = share_percent(row.market_value_usd, total);
   }
 
-  summary.by_market = group_by(summary.positions, total,
-                               [](const SummaryPosition& r) -> const std::string& { return r.market; });
-  summary.by_sector = group_by(summary.positions, total,
-                               [](const SummaryPosition& r) -> const std::string& { return r.sector; });
-  summary.by_broker = group_by(summary.positions, total,
-                               [](const SummaryPosition& r) -> const std::string& { return r.broker; });
+  summary.by_market = group_by<Group>(
+      summary.positions, total, [](const Position& r) -> std::string_view { return r.market; });
+  summary.by_sector = group_by<Group>(
+      summary.positions, total, [](const Position& r) -> std::string_view { return r.sector; });
+  summary.by_broker = group_by<Group>(
+      summary.positions, total, [](const Position& r) -> std::string_view { return r.broker; });
   return summary;
+}
+
+}  // namespace
+
+LocalSummary analyze_holdings(const std::vector<HoldingInput>& holdings) {
+  return analyze<LocalSummary>(holdings);
+}
+
+LocalSummaryView analyze_holding_views(const std::vector<HoldingInputView>& holdings) {
+  return analyze<LocalSummaryView>(holdings);
 }
 
 }  // namespace tarnvelle

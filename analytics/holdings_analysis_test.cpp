@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace tarnvelle {
 namespace {
@@ -153,6 +154,36 @@ TEST(AnalyzeHoldings, PositionsKeepInputOrderAndMissingIdsBecomeEmpty) {
   auto text = to_json(summary);
   EXPECT_EQ(text.find("note"), std::string::npos);
   EXPECT_EQ(text.find("day_change_percent"), std::string::npos);
+}
+
+// The command reads its holdings as views; that analysis writes the same text as the one of
+// the owning records, whatever the labels hold.
+TEST(AnalyzeHoldings, ViewsGiveTheSameTextAsOwningRecords) {
+  const std::string text = R"([
+    {"id":"a","market":" US","sector":"Tech","code":"X","currency":"HKD","broker":"Lantern Bank",
+     "average_price":2.5,"quantity":10,"current_price":3.25,"fx_to_usd":0.128,"note":"n"},
+    {"id":null,"market":"US\u3000","sector":"\t\u00a0","code":"Y","broker":"Lantern  Bank",
+     "quantity":3,"current_price":1e-7,"day_change_percent":null},
+    {"market":"us","sector":"Tech","sub_sector":"Chips \"fab\"","code":"Z","broker":"\u2003B\n",
+     "average_price":-4,"quantity":-1,"current_price":100,"fx_to_usd":0},
+    {"market":"KR","sector":"\u00e9nergie","code":"W","broker":"B","average_price":1000,
+     "quantity":7,"current_price":999.99,"fx_to_usd":0.00075},
+    {"market":"\u00a0","sector":"","code":"V","broker":"  ","quantity":1,"current_price":1}
+  ])";
+  simdjson::dom::parser parser;
+  auto root = json::parse(parser, text);
+  ASSERT_TRUE(root) << root.error();
+  auto owning = read_holding_inputs(*root);
+  auto views = read_holding_input_views(*root);
+  ASSERT_TRUE(owning) << owning.error();
+  ASSERT_TRUE(views) << views.error();
+  const std::string expected = to_json(analyze_holdings(*owning));
+  EXPECT_EQ(to_json(analyze_holding_views(*views)), expected);
+  // " US" and "US\u3000" are one group.
+  EXPECT_NE(expected.find(R"({"label":"US","value_usd":4.1600003,)"), std::string::npos) << expected;
+
+  auto bad = json::parse(parser, R"([{"market":"US","sector":5}])");
+  EXPECT_EQ(read_holding_input_views(*bad).error(), read_holding_inputs(*bad).error());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json_reader.h"
+#include "base/json_writer.h"
 #include "base/result.h"
 
 namespace tarnvelle {
@@ -59,5 +60,49 @@ struct BenchmarkHistoryPointView {
 Result<std::vector<PerformanceHistorySnapshotView>> read_performance_history_snapshot_views(
     json::Element value);
 Result<std::vector<BenchmarkHistoryPointView>> read_benchmark_point_views(json::Element value);
+// The holdings of an analysis, read the same way as read_holding_inputs.
+Result<std::vector<HoldingInputView>> read_holding_input_views(json::Element value);
+
+// The holdings analysis of views (SummaryPosition, Allocation and LocalSummary with texts
+// pointing into the holdings analysed), written as the same JSON.
+struct SummaryPositionView {
+  std::string_view id;
+  std::string_view market;
+  std::string_view sector;
+  std::string_view sub_sector;
+  std::string_view code;
+  std::string_view currency;
+  std::string_view broker;
+  double average_price = 0;
+  double quantity = 0;
+  double current_price = 0;
+  double fx_to_usd = 1;
+  double bought_cost_usd = 0;
+  double market_value_usd = 0;
+  double net_usd = 0;
+  double return_percent = 0;
+  double hold_percent = 0;
+};
+
+struct AllocationView {
+  std::string_view label;
+  double value_usd = 0;
+  double percentage = 0;
+};
+
+struct LocalSummaryView {
+  double total_market_value_usd = 0;
+  double total_bought_cost_usd = 0;
+  double total_net_usd = 0;
+  double total_return_percent = 0;
+  std::vector<SummaryPositionView> positions;
+  std::vector<AllocationView> by_market;
+  std::vector<AllocationView> by_sector;
+  std::vector<AllocationView> by_broker;
+};
+
+void write(json::Writer& out, const SummaryPositionView& position);
+void write(json::Writer& out, const AllocationView& allocation);
+void write(json::Writer& out, const LocalSummaryView& summary);
 
 }  // namespace tarnvelle

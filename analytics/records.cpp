@@ -314,6 +314,10 @@ Result<std::vector<BenchmarkHistoryPointView>> read_benchmark_point_views(Elemen
   return read_list(value, &fill_benchmark_point<BenchmarkHistoryPointView>);
 }
 
+Result<std::vector<HoldingInputView>> read_holding_input_views(Element value) {
+  return read_list(value, &fill_holding<HoldingInputView>);
+}
+
 // ---- writers ----
 
 void write_fields(json::Writer& out, const HoldingInput& holding) {
@@ -406,7 +410,11 @@ void write(json::Writer& out, const BenchmarkHistoryPointDto& point) {
   out.end_object();
 }
 
-void write(json::Writer& out, const SummaryPosition& position) {
+namespace {
+
+// The holdings analysis, owning or as views.
+template <class Position>
+void write_position(json::Writer& out, const Position& position) {
   out.begin_object();
   out.key("id").string(position.id);
   out.key("market").string(position.market);
@@ -427,7 +435,8 @@ void write(json::Writer& out, const SummaryPosition& position) {
   out.end_object();
 }
 
-void write(json::Writer& out, const Allocation& allocation) {
+template <class Group>
+void write_allocation(json::Writer& out, const Group& allocation) {
   out.begin_object();
   out.key("label").string(allocation.label);
   out.key("value_usd").number(allocation.value_usd);
@@ -435,10 +444,11 @@ void write(json::Writer& out, const Allocation& allocation) {
   out.end_object();
 }
 
-void write(json::Writer& out, const LocalSummary& summary) {
+template <class Summary>
+void write_summary(json::Writer& out, const Summary& summary) {
   // About 330 bytes of names and numbers per position, plus its texts.
   std::size_t estimate = 512;
-  for (const SummaryPosition& p : summary.positions) {
+  for (const auto& p : summary.positions) {
     estimate += 330 + p.id.size() + p.market.size() + p.sector.size() + p.sub_sector.size() +
                 p.code.size() + p.currency.size() + p.broker.size();
   }
@@ -458,6 +468,15 @@ void write(json::Writer& out, const LocalSummary& summary) {
   write_list(out, summary.by_broker);
   out.end_object();
 }
+
+}  // namespace
+
+void write(json::Writer& out, const SummaryPosition& position) { write_position(out, position); }
+void write(json::Writer& out, const SummaryPositionView& position) { write_position(out, position); }
+void write(json::Writer& out, const Allocation& allocation) { write_allocation(out, allocation); }
+void write(json::Writer& out, const AllocationView& allocation) { write_allocation(out, allocation); }
+void write(json::Writer& out, const LocalSummary& summary) { write_summary(out, summary); }
+void write(json::Writer& out, const LocalSummaryView& summary) { write_summary(out, summary); }
 
 void write(json::Writer& out, const PerformancePoint& point) {
   out.begin_object();

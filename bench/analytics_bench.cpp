@@ -82,13 +82,14 @@ void BM_AnalyzeHoldings_ParseOnly(benchmark::State& state) {
   ParseOnly(state, holdings_text(static_cast<int>(state.range(0))));
 }
 
+// The command reads the holdings as views into the parsed document.
 void BM_AnalyzeHoldings_ParseAndRead(benchmark::State& state) {
   const std::string& text = holdings_text(static_cast<int>(state.range(0)));
   simdjson::dom::parser parser;
   (void)json::parse(parser, text);  // warm: the parser's memory is in place
   for (auto _ : state) {
     auto root = json::parse(parser, text);
-    auto holdings = read_holding_inputs(*json::member(*root, "holdings"));
+    auto holdings = read_holding_input_views(*json::member(*root, "holdings"));
     benchmark::DoNotOptimize(holdings);
   }
 }
@@ -96,9 +97,9 @@ void BM_AnalyzeHoldings_ParseAndRead(benchmark::State& state) {
 void BM_AnalyzeHoldings_Compute(benchmark::State& state) {
   simdjson::dom::parser parser;
   auto root = json::parse(parser, holdings_text(static_cast<int>(state.range(0))));
-  auto holdings = read_holding_inputs(*json::member(*root, "holdings"));
+  auto holdings = read_holding_input_views(*json::member(*root, "holdings"));
   for (auto _ : state) {
-    auto summary = analyze_holdings(*holdings);
+    auto summary = analyze_holding_views(*holdings);
     benchmark::DoNotOptimize(summary);
   }
 }
@@ -106,7 +107,8 @@ void BM_AnalyzeHoldings_Compute(benchmark::State& state) {
 void BM_AnalyzeHoldings_Write(benchmark::State& state) {
   simdjson::dom::parser parser;
   auto root = json::parse(parser, holdings_text(static_cast<int>(state.range(0))));
-  auto summary = analyze_holdings(*read_holding_inputs(*json::member(*root, "holdings")));
+  auto holdings = read_holding_input_views(*json::member(*root, "holdings"));
+  auto summary = analyze_holding_views(*holdings);
   for (auto _ : state) {
     std::string out = to_json(summary);
     benchmark::DoNotOptimize(out);

@@ -1,6 +1,7 @@
 #include "analytics/holdings_analysis.h"
 #include "analytics/money_comparison.h"
 #include "analytics/performance_history.h"
+#include "analytics/record_views.h"
 #include "analytics/records.h"
 #include "host/app_commands.h"
 
@@ -9,8 +10,9 @@ namespace tarnvelle {
 namespace {
 
 Result<std::string> analyze_holdings_command(const CommandArgs& args, const CommandContext&) {
-  TRY_ASSIGN(holdings, args.record("holdings", read_holding_inputs));
-  return to_json(analyze_holdings(holdings));
+  // Views into the argument document, which lives until the command returns.
+  TRY_ASSIGN(holdings, args.record("holdings", read_holding_input_views));
+  return to_json(analyze_holding_views(holdings));
 }
 
 Result<std::string> calculate_performance_history_command(const CommandArgs& args,

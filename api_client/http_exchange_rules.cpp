@@ -15,9 +15,24 @@ bool breaks_header(std::string_view value) {
 
 bool resends_method_and_body(long status) { return status == 307 || status == 308; }
 
-bool follows_redirect(long status, bool has_body) {
-  if (resends_method_and_body(status)) return true;
-  return !has_body && status >= 301 && status <= 303;
+RedirectStep redirect_step(long status, bool has_body, bool same_origin) {
+  if (!resends_method_and_body(status)) {
+    return !has_body && status >= 301 && status <= 303 ? RedirectStep::Follow : RedirectStep::Answer;
+  }
+  return has_body && !same_origin ? RedirectStep::Refuse : RedirectStep::Follow;
+}
+
+std::string redirect_leaves_origin_text(std::string_view origin) {
+  return "The service redirected the request to another address (" + std::string(origin) +
+         "); it was not sent there.";
+}
+
+std::string origin_text(std::string_view scheme, std::string_view host, long port) {
+  std::string text;
+  for (char c : scheme) text += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  text += "://";
+  for (char c : host) text += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text + ":" + std::to_string(port);
 }
 
 bool allows_plain_http(const ServiceSettings& settings) {

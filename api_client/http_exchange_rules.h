@@ -27,8 +27,25 @@ bool breaks_header(std::string_view value);
 // into a GET or drop its body, so a request with a body follows only these two.
 bool resends_method_and_body(long status);
 
-// The redirects a request follows: with a body only 307 and 308, without one also 301-303.
-bool follows_redirect(long status, bool has_body);
+// What a request does with a redirect (one with a Location).
+enum class RedirectStep {
+  Follow,  // to the new address
+  Answer,  // the redirect's status is the reply
+  Refuse,  // fails with redirect_leaves_origin_text
+};
+
+// A request without a body follows 301-303, 307 and 308 anywhere (the token only within the
+// service's origin). One with a body follows only 307 and 308, as they send it again, and
+// only within the service's origin: the body (an e-mail address and sign-in code, a PKCE
+// verifier, a portfolio) is meant for the service alone, like the token. `same_origin` is
+// whether the new address has the scheme, host and port of the one the request began at.
+RedirectStep redirect_step(long status, bool has_body, bool same_origin);
+
+// The failure text of a refused redirect; `origin` is "scheme://host:port" of the new address.
+std::string redirect_leaves_origin_text(std::string_view origin);
+
+// "scheme://host:port" with the scheme and host in lower case.
+std::string origin_text(std::string_view scheme, std::string_view host, long port);
 
 // Plain http only when the base URL itself is http on a loopback host; https always.
 bool allows_plain_http(const ServiceSettings& settings);

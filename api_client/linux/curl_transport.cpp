@@ -69,28 +69,26 @@ bool read_failure(CURLcode code) {
          code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_HTTP2_STREAM;
 }
 
-// Scheme, host and port of an address, to tell whether a redirect leaves the origin.
+// "scheme://host:port" of an address, to tell whether a redirect leaves the origin; an
+// address without all three (file:) is its own origin.
 std::string origin_by_curl(const std::string& address) {
   CURLU* url = curl_url();
-  std::string origin;
-  if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
-    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-      char* value = nullptr;
-      if (curl_url_get(url, part, &value, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) ==
-          CURLUE_OK) {
-        origin += value;
-        curl_free(value);
-      }
-      origin += '|';
-    }
+  std::string parts[3];
+  bool complete = curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
+  const CURLUPart names[3] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
+  for (int i = 0; complete && i < 3; ++i) {
+    char* value = nullptr;
+    complete = curl_url_get(url, names[i], &value, names[i] == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK;
+    if (complete) parts[i] = value;
+    curl_free(value);
   }
   curl_url_cleanup(url);
-  return origin;
+  if (!complete) return address;
+  return origin_text(parts[0], parts[1], std::stol(parts[2]));
 }
 
 struct Exchange {
   std::string url;
-  bool send_token = true;
   bool follow_redirects = true;  // curl follows by itself; off where the body must be re-sent
 };
 
@@ -134,7 +132,7 @@ Outcome perform(const ServiceSettings& settings, const ApiRequest& request, cons
   curl_slist* headers = curl_slist_append(nullptr, "Accept:");
   headers = curl_slist_append(headers, "Expect:");
   std::string authorization;
-  if (request.token && exchange.send_token) {
+  if (request.token) {
     authorization = "Authorization: Bearer " + *request.token;
     headers = curl_slist_append(headers, authorization.c_str());
   }
@@ -187,9 +185,11 @@ Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& r
   }
 
   // A request with a body follows only redirects that send the same method and body again
-  // (307, 308); curl would repeat a PUT without its body on 301-303, so those end the
-  // exchange and their status is the answer. The token stays within the service's origin.
-  Exchange exchange{settings.base_url + request.path, true, !request.body.has_value()};
+  // (307, 308), and only within the service's origin, so the body and the token never
+  // leave it; curl would repeat a PUT without its body on 301-303, so those end the
+  // exchange and their status is the answer. Without a body, curl follows by itself and
+  // keeps the token within the origin.
+  Exchange exchange{settings.base_url + request.path, !request.body.has_value()};
   const std::string origin = origin_by_curl(exchange.url);
   for (long redirects = 0;; ++redirects) {
     Outcome outcome = perform(settings, request, exchange);
@@ -201,15 +201,21 @@ Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& r
       }
       return fail(transport_text(outcome.code, outcome.detail, outcome.os_error));
     }
-    if (outcome.redirect_url.empty() || !resends_method_and_body(outcome.reply.status)) {
-      return std::move(outcome.reply);
+    if (outcome.redirect_url.empty()) return std::move(outcome.reply);
+    const std::string next_origin = origin_by_curl(outcome.redirect_url);
+    switch (redirect_step(outcome.reply.status, request.body.has_value(), next_origin == origin)) {
+      case RedirectStep::Answer:
+        return std::move(outcome.reply);
+      case RedirectStep::Refuse:
+        return fail(redirect_leaves_origin_text(next_origin));
+      case RedirectStep::Follow:
+        break;
     }
     if (redirects == kRedirectLimit) {
       return fail(transport_text(CURLE_TOO_MANY_REDIRECTS,
                                  "Maximum (" + std::to_string(kRedirectLimit) + ") redirects followed", 0));
     }
     exchange.url = outcome.redirect_url;
-    exchange.send_token = exchange.send_token && origin_by_curl(exchange.url) == origin;
   }
 }
 

@@ -169,9 +169,6 @@ TEST_F(ApiRequestTest, RequestsWithABodyFollowOnlyRedirectsThatResendIt) {
       return moved;
     }
     if (target == "/loop") return ScriptedReply{307, "", "", {{"Location", "/loop"}}, false};
-    if (target == "/to-other-host") {
-      return ScriptedReply{308, "", "", {{"Location", "https://localhost:" + std::to_string(server.port()) + "/elsewhere"}}, false};
-    }
     return scripted(200, R"({"saved":true})");
   });
   const std::string body = R"({"holdings":[1]})";
@@ -199,12 +196,7 @@ TEST_F(ApiRequestTest, RequestsWithABodyFollowOnlyRedirectsThatResendIt) {
     }
   }
 
-  // Another origin gets the body again but never the token; a loop stops at the limit.
-  ASSERT_TRUE(api_request(settings(), {HttpMethod::Put, "/to-other-host", "t", body}).ok());
-  EXPECT_EQ(server.last().target, "/elsewhere");
-  EXPECT_EQ(server.last().body, body);
-  EXPECT_FALSE(server.last().header("authorization").has_value());
-
+  // A loop stops at the limit.
   const auto before = server.received().size();
   auto loop = api_request(settings(), {HttpMethod::Put, "/loop", "t", body});
   ASSERT_FALSE(loop.ok());
@@ -214,6 +206,70 @@ TEST_F(ApiRequestTest, RequestsWithABodyFollowOnlyRedirectsThatResendIt) {
   // A request without a body still follows every redirect.
   auto moved = api_request(settings(), {HttpMethod::Get, "/status/303", "t", std::nullopt});
   ASSERT_TRUE(moved.ok()) << moved.error();
+}
+
+TEST_F(ApiRequestTest, RequestsWithABodyAreNotRedirectedToAnotherOrigin) {
+  LoopbackHttpsServer other(&server);  // another port, trusted like the service
+  other.reply(scripted(200, R"({"elsewhere":true})"));
+  const std::string here = "https://127.0.0.1:" + std::to_string(server.port());
+  const std::string other_port = "https://127.0.0.1:" + std::to_string(other.port());
+  const std::string other_host = "https://localhost:" + std::to_string(server.port());
+  const std::string other_scheme = "http://127.0.0.1:" + std::to_string(server.port());
+  struct Case {
+    const char* name;
+    int status;
+    std::string location;
+    std::string refused_origin;  // empty: followed within the service's origin
+  };
+  const Case cases[] = {
+      {"307 to another port", 307, other_port + "/v1/auth/native/exchange", other_port},
+      {"308 to another port", 308, other_port + "/v1/auth/native/exchange", other_port},
+      {"307 to another host", 307, other_host + "/elsewhere", other_host},
+      {"308 to another host in capitals", 308, "https://LOCALHOST:" + std::to_string(server.port()) + "/elsewhere",
+       other_host},
+      {"307 to plain http", 307, other_scheme + "/elsewhere", other_scheme},
+      {"307 within the origin, then 308 to another port", 307, "/hop", other_port},
+      {"308 within the origin, spelled out", 308, here + "/saved", ""},
+  };
+  server.reply_with([&](const testing::ReceivedRequest& request) {
+    if (request.target == "/hop") {
+      return ScriptedReply{308, "", "", {{"Location", other_port + "/v1/auth/native/exchange"}}, false};
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      if (request.target == "/case/" + std::to_string(i)) {
+        return ScriptedReply{cases[i].status, "", "", {{"Location", cases[i].location}}, false};
+      }
+    }
+    return scripted(200, R"({"saved":true})");
+  });
+  const std::string body = R"({"email":"ada@example.com","code":"123456","code_verifier":"v"})";
+  for (HttpMethod method : {HttpMethod::Post, HttpMethod::Put}) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(std::string(c.name) + (method == HttpMethod::Post ? " (POST)" : " (PUT)"));
+      const auto before = server.received().size();
+      auto result = api_request(settings(), {method, "/case/" + std::to_string(i), "t", body});
+      if (c.refused_origin.empty()) {
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(server.last().target, "/saved");
+        EXPECT_EQ(server.last().body, body);
+        continue;
+      }
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(),
+                "The service redirected the request to another address (" + c.refused_origin + "); it was not sent there.");
+      for (auto received = server.received(); const auto& request : std::vector(received.begin() + before, received.end())) {
+        EXPECT_TRUE(request.target == "/case/" + std::to_string(i) || request.target == "/hop") << request.target;
+      }
+    }
+  }
+  EXPECT_TRUE(other.received().empty());
+
+  // Without a body the same redirect is followed, the token staying behind.
+  auto moved = api_request(settings(), {HttpMethod::Get, "/case/0", "t", std::nullopt});
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(*moved, R"({"elsewhere":true})");
+  EXPECT_FALSE(other.last().header("authorization").has_value());
 }
 
 TEST_F(ApiRequestTest, TokenThatWouldAddHeadersIsNeverSent) {

@@ -105,8 +105,19 @@ struct LoopbackHttpsServer::Impl {
 
 LoopbackHttpsServer::LoopbackHttpsServer() {
   ca_file_ = dir_.path() + "/service.pem";
-  const std::string key_file = dir_.path() + "/service.key";
-  make_certificate(ca_file_, key_file);
+  make_certificate(ca_file_, dir_.path() + "/service.key");
+  start(dir_.path() + "/service.key");
+}
+
+LoopbackHttpsServer::LoopbackHttpsServer(const LoopbackHttpsServer* same_certificate_as) {
+  ca_file_ = dir_.path() + "/service.pem";
+  std::filesystem::copy_file(same_certificate_as->ca_file_, ca_file_);
+  std::filesystem::copy_file(same_certificate_as->key_file_, dir_.path() + "/service.key");
+  start(dir_.path() + "/service.key");
+}
+
+void LoopbackHttpsServer::start(const std::string& key_file) {
+  key_file_ = key_file;
   impl_ = std::make_unique<Impl>(ca_file_, key_file);
   script_ = [](const ReceivedRequest&) { return ScriptedReply{}; };
 

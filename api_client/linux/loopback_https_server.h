@@ -47,6 +47,9 @@ class TempDir {
 class LoopbackHttpsServer {
  public:
   LoopbackHttpsServer();
+  // Another origin (its own port) with the certificate of `same_certificate_as`, so that a
+  // client trusting that one reaches this one too.
+  explicit LoopbackHttpsServer(const LoopbackHttpsServer* same_certificate_as);
   ~LoopbackHttpsServer();
   LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
   LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
@@ -62,8 +65,11 @@ class LoopbackHttpsServer {
 
  private:
   struct Impl;
+  void start(const std::string& key_file);
+
   TempDir dir_;
   std::string ca_file_;
+  std::string key_file_;
   int port_ = 0;
   mutable std::mutex mutex_;
   std::function<ScriptedReply(const ReceivedRequest&)> script_;

@@ -1,7 +1,7 @@
 // One HTTP exchange with the portfolio service on WinHTTP: a fresh session per call, no
 // timeout, no User-Agent, no proxy for loopback. Redirects are followed here rather than by
 // WinHTTP, so that the token stays within the service's origin and a body is sent again
-// only on 307 and 308, the same rules as every other backend.
+// only on 307 and 308 within it, the same rules as every other backend.
 #include <windows.h>
 #include <shlwapi.h>
 #include <winhttp.h>
@@ -247,17 +247,22 @@ Result<HttpReply> send_http(const ServiceSettings& settings, const ApiRequest& r
   for (long redirects = 0;; ++redirects) {
     TRY_ASSIGN(outcome, perform(settings, request, exchange));
     const long status = outcome.reply.status;
-    if (outcome.location.empty() || !follows_redirect(status, request.body.has_value())) {
+    const bool has_body = request.body.has_value();
+    if (outcome.location.empty() || redirect_step(status, has_body, true) == RedirectStep::Answer) {
       return std::move(outcome.reply);
+    }
+    TRY_ASSIGN(next_url, resolve_location(exchange.address.url, outcome.location));
+    TRY_ASSIGN(next, address_of(std::move(next_url), settings));
+    const bool same_origin = next.origin() == origin;
+    if (redirect_step(status, has_body, same_origin) == RedirectStep::Refuse) {
+      return fail(redirect_leaves_origin_text(narrow(next.origin())));
     }
     if (redirects == kRedirectLimit) {
       return fail("Too many redirects: Maximum (" + std::to_string(kRedirectLimit) + ") redirects followed");
     }
-    TRY_ASSIGN(next_url, resolve_location(exchange.address.url, outcome.location));
-    TRY_ASSIGN(next, address_of(std::move(next_url), settings));
     exchange.address = std::move(next);
     // The token stays within the service's origin; 301-303 continue as a GET.
-    exchange.send_token = exchange.send_token && exchange.address.origin() == origin;
+    exchange.send_token = exchange.send_token && same_origin;
     if (!resends_method_and_body(status)) exchange.method = HttpMethod::Get;
   }
 }

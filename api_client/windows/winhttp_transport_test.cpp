@@ -262,6 +262,52 @@ TEST_F(WinHttpTransport, RequestsWithABodyFollowOnlyRedirectsThatResendIt) {
   }
 }
 
+TEST_F(WinHttpTransport, RequestsWithABodyAreNotRedirectedToAnotherOrigin) {
+  const std::string port = peer_.http.substr(peer_.http.rfind(':') + 1);
+  const std::string other_host = "http://localhost:" + port;
+  const std::string other_scheme_and_port = peer_.https;  // https://localhost:<its port>
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string refused_origin;  // empty: followed within the service's origin
+  };
+  const Case cases[] = {
+      {"307 to another host", redirect_path(307, other_host + "/echo/elsewhere"), other_host},
+      {"308 to another host in capitals", redirect_path(308, "http://LOCALHOST:" + port + "/echo/elsewhere"), other_host},
+      {"307 to another scheme and port", redirect_path(307, other_scheme_and_port + "/echo/elsewhere"),
+       other_scheme_and_port},
+      {"307 within the origin, then 308 to another host",
+       redirect_path(307, redirect_path(308, other_host + "/echo/elsewhere")), other_host},
+      {"308 within the origin, spelled out", redirect_path(308, peer_.http + "/echo/saved"), ""},
+  };
+  const std::string body = R"({"email":"ada@example.com","code":"123456","code_verifier":"v"})";
+  for (HttpMethod method : {HttpMethod::Post, HttpMethod::Put}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (method == HttpMethod::Post ? " (POST)" : " (PUT)"));
+      const long before = count("/echo/elsewhere");
+      auto result = api_request(http(), {method, c.path, "t", body});
+      if (c.refused_origin.empty()) {
+        ASSERT_TRUE(result.ok()) << result.error();
+        const Echo resent = read_echo(*result);
+        EXPECT_EQ(resent.target, "/echo/saved");
+        EXPECT_EQ(resent.body, body);
+        continue;
+      }
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(),
+                "The service redirected the request to another address (" + c.refused_origin + "); it was not sent there.");
+      EXPECT_EQ(count("/echo/elsewhere"), before);
+    }
+  }
+
+  // Without a body the same redirect is followed, the token staying behind.
+  auto moved = api_request(http(), {HttpMethod::Get, cases[0].path, "t", std::nullopt});
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  const Echo echo = read_echo(*moved);
+  EXPECT_EQ(echo.target, "/echo/elsewhere");
+  EXPECT_EQ(echo.authorization, std::nullopt);
+}
+
 TEST_F(WinHttpTransport, TokenThatWouldAddHeadersIsNeverSent) {
   const long before = count("/echo/never");
   for (const std::string& token : {std::string("abc\r\nX-Injected: yes"), std::string("abc\nX-Injected: yes"),

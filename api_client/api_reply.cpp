@@ -7,6 +7,18 @@ namespace {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+// Parses `text` where it lies, first giving it room for simdjson's padding if it has none.
+// Only a number no 64-bit integer holds takes json::parse's way, which rewrites a copy.
+Result<json::Element> parse_in_place(simdjson::dom::parser& parser, std::string& text) {
+  if (text.capacity() - text.size() < kReplyBodyPadding) text.reserve(text.size() + kReplyBodyPadding);
+  json::Element root;
+  const auto error = parser.parse(simdjson::padded_string_view(text.data(), text.size(), text.capacity()))
+                         .get(root);
+  if (error == simdjson::NUMBER_ERROR) return json::parse(parser, text);
+  if (error) return fail(std::string(simdjson::error_message(error)));
+  return root;
+}
+
 }  // namespace
 
 std::string failure_text_of(const HttpReply& reply) {
@@ -19,31 +31,33 @@ std::string failure_text_of(const HttpReply& reply) {
   return "Tarnvelle API request failed (HTTP " + std::to_string(reply.status) + ").";
 }
 
-Result<std::string> read_json_reply(const HttpReply& reply) {
+Result<std::string> read_json_reply(HttpReply&& reply) {
   if (!is_success(reply.status)) return fail(failure_text_of(reply));
   if (reply.body.empty()) return std::string("null");
-  simdjson::dom::parser parser;
-  TRY_ASSIGN(parsed, json::parse(parser, reply.body));
-  (void)parsed;
-  return reply.body;
+  {
+    simdjson::dom::parser parser;
+    TRY_ASSIGN(parsed, parse_in_place(parser, reply.body));
+    (void)parsed;
+  }  // the parser's document is let go before the text is handed on
+  return std::move(reply.body);
 }
 
-Result<AuthSession> read_session_reply(const HttpReply& reply) {
+Result<AuthSession> read_session_reply(HttpReply&& reply) {
   if (!is_success(reply.status)) return fail(failure_text_of(reply));
+  if (reply.body.empty()) reply.body = "null";
   simdjson::dom::parser parser;
-  TRY_ASSIGN(parsed, json::parse(parser, reply.body.empty() ? std::string_view("null")
-                                                           : std::string_view(reply.body)));
+  TRY_ASSIGN(parsed, parse_in_place(parser, reply.body));
   return read_auth_session(parsed);
 }
 
 Result<std::string> api_request(const ServiceSettings& settings, const ApiRequest& request) {
   TRY_ASSIGN(reply, send_http(settings, request));
-  return read_json_reply(reply);
+  return read_json_reply(std::move(reply));
 }
 
 Result<AuthSession> api_request_session(const ServiceSettings& settings, const ApiRequest& request) {
   TRY_ASSIGN(reply, send_http(settings, request));
-  return read_session_reply(reply);
+  return read_session_reply(std::move(reply));
 }
 
 }  // namespace tarnvelle

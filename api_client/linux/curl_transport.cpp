@@ -28,15 +28,27 @@ struct HeaderListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// The body as it arrives, up to the settings' limit: past it the transfer stops.
+// The body as it arrives, up to the settings' limit: past it the transfer stops. A declared
+// length (within the limit) is reserved at the first bytes, with the reader's padding, so
+// the body grows in place and is never copied.
 struct BodySink {
+  CURL* curl;
   std::string* body;
   std::size_t limit;
   bool too_large = false;
+  bool sized = false;
 };
 
 size_t append_body(char* data, size_t size, size_t count, void* target) {
   auto* sink = static_cast<BodySink*>(target);
+  if (!sink->sized) {
+    sink->sized = true;
+    curl_off_t declared = -1;
+    if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+        declared >= 0 && static_cast<std::size_t>(declared) <= sink->limit) {
+      sink->body->reserve(static_cast<std::size_t>(declared) + kReplyBodyPadding);
+    }
+  }
   if (sink->body->size() + size * count > sink->limit) {
     sink->too_large = true;
     return 0;  // curl ends the transfer with a write error
@@ -122,7 +134,7 @@ Outcome perform(const ServiceSettings& settings, const ApiRequest& request, cons
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  BodySink sink{&outcome.reply.body, settings.max_reply_bytes};
+  BodySink sink{curl, &outcome.reply.body, settings.max_reply_bytes};
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   // A declared length past the limit ends the transfer before the body.
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_reply_bytes));

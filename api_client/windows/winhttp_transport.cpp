@@ -142,8 +142,9 @@ std::wstring query_text_header(HINTERNET request, DWORD which) {
   return value;
 }
 
-// Reads the whole body. A reply shorter than its Content-Length broke off, even when
-// WinHTTP reports the early end as the end.
+// Reads the whole body into one buffer, reserved whole (with the reader's padding) when its
+// length is declared. A reply shorter than its Content-Length broke off, even when WinHTTP
+// reports the early end as the end.
 Result<std::string> read_body(HINTERNET request, std::size_t limit) {
   // A declared length past the limit ends the exchange before the body.
   const std::wstring declared_text = query_text_header(request, WINHTTP_QUERY_CONTENT_LENGTH);
@@ -155,6 +156,7 @@ Result<std::string> read_body(HINTERNET request, std::size_t limit) {
   if (declared && *declared > limit) return fail(reply_too_large_text(limit));
 
   std::string body;
+  if (declared) body.reserve(static_cast<std::size_t>(*declared) + kReplyBodyPadding);
   char chunk[64 * 1024];
   for (;;) {
     DWORD read = 0;

@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace tarnvelle::server {
 
 namespace {
+// SQLite's own wait on a lock, for reads (which seldom meet one in WAL mode); writers wait
+// in WriteTransaction instead.
+constexpr int kBusyMilliseconds = 5000;
+
 // A failure text for an SQLite result code, led by the kind where one is known.
 std::string failure_text(int code, const std::string& message) {
   switch (code & 0xff) {
@@ -98,7 +103,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
     return fail("Cannot open the database: " + text);
   }
   std::unique_ptr<Database> database(new Database(connection));
-  sqlite3_busy_timeout(connection, 5000);
+  sqlite3_busy_timeout(connection, kBusyMilliseconds);
   TRY_VOID(database->exec("PRAGMA journal_mode=WAL"));
   TRY_VOID(database->exec("PRAGMA synchronous=NORMAL"));
   TRY_VOID(database->exec("PRAGMA foreign_keys=ON"));
@@ -145,15 +150,58 @@ int Database::schema_version() {
 std::int64_t Database::changes() const { return sqlite3_changes64(connection_); }
 std::string Database::last_error() const { return sqlite3_errmsg(connection_); }
 
+Result<bool> Database::try_begin_immediate() {
+  sqlite3_busy_timeout(connection_, 0);
+  char* message = nullptr;
+  const int code = sqlite3_exec(connection_, "BEGIN IMMEDIATE", nullptr, nullptr, &message);
+  sqlite3_busy_timeout(connection_, kBusyMilliseconds);
+  const std::string text = message ? message : "unknown error";
+  sqlite3_free(message);
+  if (code == SQLITE_OK) return true;
+  if ((code & 0xff) == SQLITE_BUSY) return false;
+  return fail(failure_text(code, text));
+}
+
 WriteTransaction::WriteTransaction(Database& database)
-    : database_(database), lock_(database.mutex()) {}
+    : database_(database), lock_(database.mutex(), std::defer_lock) {}
 
 WriteTransaction::~WriteTransaction() {
   if (open_) (void)database_.exec("ROLLBACK");
 }
 
 Result<void> WriteTransaction::begin() {
-  TRY_VOID(database_.exec("BEGIN IMMEDIATE"));
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + database_.write_wait_;
+  lock_.lock();
+  TRY_ASSIGN(begun, database_.try_begin_immediate());
+  if (!begun) {
+    // Another process writes: wait for it with the mutex let go, so that everything that
+    // only reads carries on, and let only a few requests wait at once.
+    lock_.unlock();
+    if (database_.waiting_writers_.fetch_add(1) >= database_.most_waiting_writers_) {
+      --database_.waiting_writers_;
+      return fail(std::string(kDatabaseBusy) + ": another program is writing to it");
+    }
+    std::chrono::milliseconds pause(5);
+    while (!begun) {
+      if (Clock::now() >= deadline) {
+        --database_.waiting_writers_;
+        return fail(std::string(kDatabaseBusy) + ": database is locked");
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(100));
+      lock_.lock();
+      auto tried = database_.try_begin_immediate();
+      if (!tried) {
+        lock_.unlock();
+        --database_.waiting_writers_;
+        return fail(tried.error());
+      }
+      begun = *tried;
+      if (!begun) lock_.unlock();
+    }
+    --database_.waiting_writers_;
+  }
   open_ = true;
   return {};
 }

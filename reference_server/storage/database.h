@@ -1,10 +1,14 @@
 #pragma once
 // A thin SQLite layer: one connection in WAL mode, prepared statements cached by their
 // (constant) SQL text, values only ever bound as parameters. Callers serialise access
-// with `lock()`; write work runs inside `WriteTransaction` (BEGIN IMMEDIATE).
+// with `mutex()`; write work runs inside `WriteTransaction` (BEGIN IMMEDIATE). While
+// another process holds the write lock, a writer waits for it without the mutex, so reads
+// and token checks go on; only a few writers wait at once, the rest are told busy at once.
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,16 +70,31 @@ class Database {
   std::int64_t changes() const;
   std::string last_error() const;
 
+  // How long a writer waits for another process's write lock, and how many writers may
+  // wait for it at once (each holds a request thread meanwhile).
+  void set_write_wait(std::chrono::milliseconds wait, int most_waiting) {
+    write_wait_ = wait;
+    most_waiting_writers_ = most_waiting;
+  }
+
  private:
+  friend class WriteTransaction;
   explicit Database(sqlite3* connection) : connection_(connection) {}
   Result<void> migrate();
+  // BEGIN IMMEDIATE without SQLite's busy wait (the caller holds the mutex): false when
+  // another connection holds the write lock.
+  Result<bool> try_begin_immediate();
 
   sqlite3* connection_;
   std::mutex mutex_;
+  std::chrono::milliseconds write_wait_{5000};
+  int most_waiting_writers_ = 2;
+  std::atomic<int> waiting_writers_{0};
   std::map<const char*, sqlite3_stmt*> statements_;  // keyed by the literal's address
 };
 
-// Holds the database lock and an immediate transaction; rolls back unless committed.
+// Holds the database lock and an immediate transaction from a successful begin() on;
+// rolls back unless committed.
 class WriteTransaction {
  public:
   explicit WriteTransaction(Database& database);
@@ -85,7 +104,7 @@ class WriteTransaction {
 
  private:
   Database& database_;
-  std::lock_guard<std::mutex> lock_;
+  std::unique_lock<std::mutex> lock_;
   bool open_ = false;
 };
 

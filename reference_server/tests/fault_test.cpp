@@ -220,6 +220,61 @@ TEST_F(Faults, AnotherWriterHoldingTheDatabaseGetsABusyTextThenSavesResume) {
   EXPECT_EQ(integrity(), "ok");
 }
 
+TEST_F(Faults, SavesWaitingForAnotherWritersLockLeaveReadsAndHealthAnswering) {
+  Child child = start_child(args());
+  ASSERT_FALSE(child.base_url.empty());
+  const std::string token = sign_in(child);
+  httplib::Client http(child.base_url);
+  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio(5, 1), "application/json")->status, 200);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // More saves than the service has request threads, all waiting on the other writer.
+  std::vector<std::thread> savers;
+  std::atomic<int> answered{0}, unexpected{0};
+  for (int i = 0; i < 12; ++i) {
+    savers.emplace_back([&, i] {
+      httplib::Client client(child.base_url);
+      client.set_read_timeout(30, 0);
+      auto saved = client.Put("/v1/portfolio", bearer(token), portfolio(5, 10 + i), "application/json");
+      if (saved && (saved->status == 200 || saved->status == 503)) {
+        ++answered;
+      } else {
+        ++unexpected;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  using Clock = std::chrono::steady_clock;
+  struct Probe {
+    const char* path;
+    bool signed_in;
+  };
+  for (const Probe& probe : {Probe{"/v1/health", false}, Probe{"/v1/portfolio", true},
+                             Probe{"/v1/brokerages", true}}) {
+    const auto began = Clock::now();
+    httplib::Client client(child.base_url);
+    client.set_read_timeout(30, 0);
+    auto reply = probe.signed_in ? client.Get(probe.path, {{"Authorization", "Bearer " + token}})
+                                 : client.Get(probe.path);
+    const auto took = Clock::now() - began;
+    ASSERT_TRUE(reply) << probe.path;
+    EXPECT_EQ(reply->status, 200) << probe.path;
+    // The other writer still holds the lock; the writers' wait (5 s) must not hold these.
+    EXPECT_LT(took, std::chrono::milliseconds(2500)) << probe.path;
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  for (auto& saver : savers) saver.join();
+  EXPECT_EQ(answered.load(), 12);
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio(5, 2), "application/json")->status, 200);
+  EXPECT_EQ(read(child, token).quantity, 2);
+  EXPECT_EQ(WEXITSTATUS(stop_child(child)), 0);
+  EXPECT_EQ(integrity(), "ok");
+}
+
 TEST_F(Faults, AFullDiskGetsAPlainTextChangesNothingAndSavesResumeWithSpace) {
   // The limit starts far away; the child ignores SIGXFSZ so a write past it fails instead.
   Child child = start_child(args(), 1L << 40);

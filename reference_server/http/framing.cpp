@@ -23,6 +23,16 @@ bool is_token(std::string_view name) {
   });
 }
 
+// A header value holds visible characters, spaces and tabs only: a carriage return, line
+// feed or NUL in it is a line end some reader took and another did not (a header that hid
+// a Content-Length there could smuggle its body as a request).
+bool is_field_value(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t') || u == 0x7f;
+  });
+}
+
 bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(),
                                       [](char c) { return c >= '0' && c <= '9'; });
@@ -34,6 +44,7 @@ std::optional<std::string> framing_fault(std::string_view http_version, const He
   int lengths = 0, encodings = 0;
   for (const auto& [name, value] : headers) {
     if (!is_token(name)) return "A header name is not valid.";
+    if (!is_field_value(value)) return "A header value holds a control character.";
     if (same_name(name, "Content-Length")) {
       ++lengths;
       if (!all_digits(value)) return "The Content-Length header is not a plain number.";

@@ -1,8 +1,8 @@
 #pragma once
 // Checks of a request's message framing, before any of its body is read. A request whose
 // length two parties could read differently (duplicate or signed Content-Length, both
-// Content-Length and Transfer-Encoding, a header name with spaces) is refused, so no
-// body bytes can be taken for a second request.
+// Content-Length and Transfer-Encoding, a header name with spaces, a carriage return, line
+// feed or NUL inside a header) is refused, so no body bytes can be taken for a second request.
 
 #include <optional>
 #include <string>

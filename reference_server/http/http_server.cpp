@@ -95,6 +95,12 @@ std::string client_address(MHD_Connection* connection) {
   return text;
 }
 
+// The connection's key in the server's table (its socket context).
+std::uint64_t connection_key(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? reinterpret_cast<std::uintptr_t>(info->socket_context) : 0;
+}
+
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -107,8 +113,8 @@ std::optional<std::string> read_file(const std::string& path) {
 
 // One request on its way through the callbacks.
 struct HttpServer::Exchange {
-  explicit Exchange(HttpServer& owner, std::string raw_uri) : server(owner), uri(std::move(raw_uri)) {}
-  ~Exchange() { server.release_body_memory(reserved); }
+  explicit Exchange(HttpServer& serving, std::string raw_uri) : server(serving), uri(std::move(raw_uri)) {}
+  ~Exchange() { server.release_body_memory(reserved, owner); }
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
 
@@ -118,6 +124,7 @@ struct HttpServer::Exchange {
   SteadyClock::time_point began = SteadyClock::now();
   std::size_t limit = 0;
   std::size_t reserved = 0;
+  BodyOwner owner;  // whose share `reserved` counts against
   std::optional<Reply> refusal;  // decided while the body arrived; sent at its end
   std::size_t discarded = 0;     // body bytes dropped after the refusal
   std::size_t largest_body = 0;  // the most body bytes held at once
@@ -141,6 +148,7 @@ std::optional<std::pair<Reply, bool>> check_head(Exchange& exchange, MHD_Connect
   }
   request.target = exchange.uri;
   request.client_address = client_address(connection);
+  exchange.owner.address = request.client_address;
   // HEAD is answered as GET; the library leaves the body out.
   if (request.method == "HEAD") request.method = "GET";
 
@@ -162,12 +170,12 @@ std::optional<std::pair<Reply, bool>> check_head(Exchange& exchange, MHD_Connect
   if (*signed_in) {
     // The token is checked before any of the body is read.
     Reply refusal;
-    if (!server.api().authenticate(request.header("Authorization"), refusal)) {
-      return std::make_pair(std::move(refusal), declared > 0);
-    }
+    const auto user = server.api().authenticate(request.header("Authorization"), refusal);
+    if (!user) return std::make_pair(std::move(refusal), declared > 0);
+    exchange.owner.account = user->id;
   }
   if (declared > 0) {
-    if (!server.reserve_body_memory(declared)) {
+    if (!server.reserve_body_memory(declared, exchange.owner)) {
       Reply busy = plain_error(503);
       busy.headers.emplace_back("Retry-After", "1");
       return std::make_pair(std::move(busy), true);
@@ -187,7 +195,7 @@ std::optional<Reply> take_body(Exchange& exchange, const char* data, std::size_t
     // A chunked body: memory is reserved as it grows, doubling to keep the count cheap.
     const std::size_t target =
         std::min(exchange.limit, std::max({exchange.reserved * 2, body.size() + size, std::size_t{64 * 1024}}));
-    if (!exchange.server.reserve_body_memory(target - exchange.reserved)) {
+    if (!exchange.server.reserve_body_memory(target - exchange.reserved, exchange.owner)) {
       Reply busy = plain_error(503);
       busy.headers.emplace_back("Retry-After", "1");
       return busy;
@@ -215,17 +223,21 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
   // Each request's Exchange is made in on_uri; this one stands in should the library not call it.
   if (!*context) *context = std::make_unique<Exchange>(server, "/").release();
   auto& exchange = *static_cast<Exchange*>(*context);
+  const std::uint64_t key = connection_key(connection);
   try {
     if (!exchange.head_checked) {
       exchange.head_checked = true;
       if (auto refused = check_head(exchange, connection, method, version)) {
+        server.connection_moved(key, HttpServer::Phase::answering);
         return send_reply(connection, std::move(refused->first), refused->second);
       }
+      server.connection_moved(key, HttpServer::Phase::body);
       return MHD_YES;
     }
     if (*upload_size > 0) {
       const std::size_t size = *upload_size;
       *upload_size = 0;
+      server.connection_received(key, size);
       // A body trickling in for longer than the deadline: the connection is closed.
       const auto deadline = std::chrono::seconds(server.settings().body_deadline_seconds);
       if (SteadyClock::now() - exchange.began > deadline) return MHD_NO;
@@ -238,11 +250,12 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
       exchange.refusal = take_body(exchange, upload_data, size);
       if (exchange.refusal) {
         std::string().swap(exchange.request.body);
-        server.release_body_memory(exchange.reserved);
+        server.release_body_memory(exchange.reserved, exchange.owner);
         exchange.reserved = 0;
       }
       return MHD_YES;
     }
+    server.connection_moved(key, HttpServer::Phase::answering);
     if (exchange.refusal) return send_reply(connection, *exchange.refusal, true);
     if (exchange.reply) return send_reply(connection, std::move(*exchange.reply), false);
     // The handler runs on the work queue while the connection rests; resuming it brings
@@ -261,11 +274,17 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
 
 // The library keeps the request's Exchange in its context pointer from here until
 // on_completed takes it back.
-void* on_uri(void* cls, const char* uri, MHD_Connection*) {
-  return std::make_unique<Exchange>(*static_cast<HttpServer*>(cls), uri ? uri : "/").release();
+void* on_uri(void* cls, const char* uri, MHD_Connection* connection) {
+  auto& server = *static_cast<HttpServer*>(cls);
+  // The request line is in: the rest of the head is due within the deadline.
+  if (connection) server.connection_moved(connection_key(connection), HttpServer::Phase::head);
+  return std::make_unique<Exchange>(server, uri ? uri : "/").release();
 }
 
-void on_completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+void on_completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
+  if (connection) {
+    static_cast<HttpServer*>(cls)->connection_moved(connection_key(connection), HttpServer::Phase::waiting);
+  }
   std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(std::exchange(*context, nullptr)));
   const bool large = exchange && exchange->largest_body > kTrimAfterBodyBytes;
   exchange.reset();
@@ -276,12 +295,20 @@ void on_completed(void*, MHD_Connection*, void** context, MHD_RequestTermination
 
 // Replies go out as soon as they are written: waiting for the client's delayed
 // acknowledgement cost 40 ms per request on a reused connection.
-void on_connection(void*, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+// Each connection is also entered in the server's table from its start to its close.
+void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
+                   MHD_ConnectionNotificationCode code) {
+  auto& server = *static_cast<HttpServer*>(cls);
+  if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+    server.connection_closed(reinterpret_cast<std::uintptr_t>(*socket_context));
+    return;
+  }
   if (code != MHD_CONNECTION_NOTIFY_STARTED) return;
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   if (!info) return;
   const int on = 1;
   setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  *socket_context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(server.connection_opened(info->connect_fd)));
 }
 
 void log_library_error(void*, const char* format, va_list arguments) {
@@ -336,15 +363,113 @@ std::string HttpServer::base_url() const {
   return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port_);
 }
 
-bool HttpServer::reserve_body_memory(std::size_t bytes) {
-  std::size_t current = body_memory_.load();
-  do {
-    if (bytes > settings_.max_body_memory_bytes - std::min(current, settings_.max_body_memory_bytes)) return false;
-  } while (!body_memory_.compare_exchange_weak(current, current + bytes));
+bool HttpServer::reserve_body_memory(std::size_t bytes, const BodyOwner& owner) {
+  if (bytes == 0) return true;
+  const auto fits = [bytes](std::size_t used, std::size_t most) { return bytes <= most - std::min(used, most); };
+  const std::size_t all = settings_.max_body_memory_bytes;
+  // One body of the largest size always fits a share, whatever the shares are set to.
+  const std::size_t per_account = std::max(settings_.max_body_memory_per_account, settings_.max_body_bytes);
+  const std::size_t per_address = std::max(settings_.max_body_memory_per_client, settings_.max_body_bytes);
+  std::lock_guard<std::mutex> lock(body_memory_mutex_);
+  if (!fits(body_memory_, owner.account != 0 ? all - all / 16 : all)) return false;
+  if (owner.account != 0) {
+    auto found = body_memory_by_account_.find(owner.account);
+    if (!fits(found == body_memory_by_account_.end() ? 0 : found->second, per_account)) return false;
+  }
+  auto found = body_memory_by_address_.find(owner.address);
+  if (!fits(found == body_memory_by_address_.end() ? 0 : found->second, per_address)) return false;
+  body_memory_ += bytes;
+  if (owner.account != 0) body_memory_by_account_[owner.account] += bytes;
+  body_memory_by_address_[owner.address] += bytes;
   return true;
 }
 
-void HttpServer::release_body_memory(std::size_t bytes) { body_memory_ -= bytes; }
+void HttpServer::release_body_memory(std::size_t bytes, const BodyOwner& owner) {
+  if (bytes == 0) return;
+  std::lock_guard<std::mutex> lock(body_memory_mutex_);
+  body_memory_ -= bytes;
+  const auto give_back = [bytes](auto& shares, const auto& key) {
+    auto found = shares.find(key);
+    if (found == shares.end()) return;
+    found->second -= std::min(found->second, bytes);
+    if (found->second == 0) shares.erase(found);
+  };
+  if (owner.account != 0) give_back(body_memory_by_account_, owner.account);
+  give_back(body_memory_by_address_, owner.address);
+}
+
+std::uint64_t HttpServer::connection_opened(int fd) {
+  std::lock_guard<std::mutex> lock(connections_mutex_);
+  const std::uint64_t key = next_connection_++;
+  connections_[key] = Connection{fd, Phase::opened, SteadyClock::now(), 0, false};
+  make_room();
+  return key;
+}
+
+void HttpServer::connection_closed(std::uint64_t key) {
+  std::lock_guard<std::mutex> lock(connections_mutex_);
+  connections_.erase(key);
+}
+
+void HttpServer::connection_moved(std::uint64_t key, Phase phase) {
+  std::lock_guard<std::mutex> lock(connections_mutex_);
+  auto found = connections_.find(key);
+  if (found == connections_.end()) return;
+  Connection& connection = found->second;
+  // A new connection's head is due from its opening; a later one's from its request line.
+  if (!(phase == Phase::head && connection.phase == Phase::opened)) connection.since = SteadyClock::now();
+  connection.phase = phase;
+  connection.received = 0;
+}
+
+void HttpServer::connection_received(std::uint64_t key, std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(connections_mutex_);
+  auto found = connections_.find(key);
+  if (found != connections_.end()) found->second.received += bytes;
+}
+
+void HttpServer::make_room() {
+  // Past nine tenths of the table, the connections that have sent no whole head yet (or
+  // wait for their next one) make way, oldest first, so clients that send whole requests
+  // still find a place.
+  const std::size_t most = settings_.max_connections - settings_.max_connections / 10;
+  std::size_t live = 0;
+  for (const auto& [key, connection] : connections_) live += connection.dropped ? 0 : 1;
+  for (auto& [key, connection] : connections_) {
+    if (live <= most) break;
+    if (connection.dropped || connection.phase == Phase::body || connection.phase == Phase::answering) continue;
+    shutdown(connection.fd, SHUT_RDWR);
+    connection.dropped = true;
+    --live;
+  }
+}
+
+void HttpServer::watch_connections() {
+  using std::chrono::duration;
+  std::unique_lock<std::mutex> lock(connections_mutex_);
+  while (watching_) {
+    watch_cv_.wait_for(lock, std::chrono::milliseconds(100));
+    const auto now = SteadyClock::now();
+    const auto head_deadline = std::chrono::seconds(settings_.head_deadline_seconds);
+    const auto grace = std::chrono::seconds(settings_.body_grace_seconds);
+    for (auto& [key, connection] : connections_) {
+      if (connection.dropped) continue;
+      const auto spent = now - connection.since;
+      bool cut = false;
+      if (connection.phase == Phase::opened || connection.phase == Phase::head) {
+        cut = spent > head_deadline;
+      } else if (connection.phase == Phase::body && spent > grace) {
+        // Shutting the socket ends the request; the library closes the connection.
+        cut = static_cast<double>(connection.received) <
+              duration<double>(spent).count() * static_cast<double>(settings_.min_body_bytes_per_second);
+      }
+      if (cut) {
+        shutdown(connection.fd, SHUT_RDWR);
+        connection.dropped = true;
+      }
+    }
+  }
+}
 
 Result<void> HttpServer::bind() {
   const bool tls = !settings_.cert_file.empty() && !settings_.key_file.empty();
@@ -389,6 +514,9 @@ Result<void> HttpServer::bind() {
                                  options.data(), MHD_OPTION_END));
   if (daemon_) {
     fd.release();  // the daemon closes its listening socket when it stops
+    std::lock_guard<std::mutex> lock(connections_mutex_);
+    watching_ = true;
+    watcher_ = std::thread([this] { watch_connections(); });
   } else {
     return fail(tls ? "The certificate or key could not be loaded."
                     : "Cannot serve on " + settings_.host + ":" + std::to_string(port_) + ".");
@@ -405,6 +533,12 @@ void HttpServer::stop() {
   std::lock_guard<std::mutex> lock(stop_mutex_);
   // Handlers still running finish and resume their connections before the sockets stop.
   if (handlers_) handlers_->stop();
+  {
+    std::lock_guard<std::mutex> watch_lock(connections_mutex_);
+    watching_ = false;
+  }
+  watch_cv_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
   daemon_.reset();
   stopped_ = true;
   stopped_cv_.notify_all();

@@ -41,6 +41,11 @@ TEST(Framing, OnlyOneUnambiguousBodyLengthPasses) {
       {"space before the colon", {{"Transfer-Encoding ", "chunked"}}, false},
       {"other coding", {{"Transfer-Encoding", "gzip, chunked"}}, false},
       {"two codings", {{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}}, false},
+      {"tab in a value", {{"User-Agent", "a\tb"}}, true},
+      {"bare CR in a value", {{"X-A", "b\rContent-Length: 5"}}, false},
+      {"line feed in a value", {{"X-A", "b\n Content-Length: 5"}}, false},
+      {"NUL in a value", {{"X-A", std::string("b\0c", 3)}}, false},
+      {"DEL in a value", {{"X-A", "b\x7f"}}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(!framing_fault("HTTP/1.1", c.headers).has_value(), c.sound) << c.name;
@@ -70,6 +75,29 @@ TEST(HttpLayer, AmbiguousFramingIsRefusedAndNothingIsSmuggled) {
     ASSERT_FALSE(codes.empty()) << name;
     for (int code : codes) EXPECT_EQ(code, 400) << name << "\n" << replies;
   }
+}
+
+TEST(HttpLayer, LineEndsInsideAHeadAreRefusedWithOneJsonReply) {
+  TestServer server;
+  const int port = port_of(server.base_url());
+  const std::string body = std::string(R"({"email":"smuggle@example.com","code_challenge":")") + kChallenge + R"("})";
+  const std::string smuggled = "GET /v1/health HTTP/1.1\r\nHost: t\r\n\r\n";
+  const std::string length = std::to_string(body.size());
+  // Each hides the body's length where one reader sees it and another does not.
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"folded onto the next line", "X-A: b\r\n Content-Length: " + length + "\r\n"},
+      {"folded with a tab", "X-A: b\r\n\tContent-Length: " + length + "\r\n"},
+      {"after a bare CR", "X-A: b\rContent-Length: " + length + "\r\n"},
+  };
+  for (const auto& [name, head] : cases) {
+    RawClient raw(port, "127.0.0.2");
+    ASSERT_TRUE(raw.send("POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\n" + head + "\r\n" + body + smuggled))
+        << name;
+    const std::string replies = raw.read();
+    EXPECT_EQ(statuses(replies), std::vector<int>{400}) << name << "\n" << replies;
+    EXPECT_NE(replies.find("Content-Type: application/json"), std::string::npos) << name << "\n" << replies;
+  }
+  EXPECT_TRUE(server.mailer().messages().empty());
 }
 
 TEST(HttpLayer, PipelinedRequestsAreAllAnswered) {
@@ -243,6 +271,91 @@ TEST_F(Limited, BodiesPastTheSharedMemoryBudgetAreAskedToWait) {
   const std::string reply = raw.read();
   EXPECT_EQ(first_status(reply), 503) << reply;
   EXPECT_NE(reply.find("Retry-After: 1"), std::string::npos) << reply;
+}
+
+TEST_F(Limited, HeadsTricklingInAreCutAndNewClientsStillGetIn) {
+  HttpSettings settings;
+  settings.head_deadline_seconds = 1;
+  settings.max_connections = 40;
+  settings.max_connections_per_client = 8;
+  start(settings);
+  // Six addresses each fill their share with heads that gain a header line now and then:
+  // more than the table holds.
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int address = 2; address <= 7; ++address) {
+    for (int i = 0; i < 8; ++i) {
+      auto client = std::make_unique<RawClient>(port_, "127.0.0." + std::to_string(address));
+      if (client->connected() && client->send("GET /v1/health HTTP/1.1\r\nHost: t\r\n")) {
+        slow.push_back(std::move(client));
+      }
+    }
+  }
+  ASSERT_GE(slow.size(), 40u);
+  auto trickle = [&] {
+    for (auto& client : slow) client->send("X-Slow: 1\r\n");
+  };
+  trickle();
+  // A client that sends its request whole is answered meanwhile.
+  RawClient fresh(port_, "127.0.0.9");
+  ASSERT_TRUE(fresh.connected());
+  ASSERT_TRUE(fresh.send(kHealth));
+  const std::string reply = fresh.read_reply(milliseconds(5000));
+  EXPECT_EQ(first_status(reply), 200) << reply;
+  // However often lines come, no head outlives the deadline by much.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  std::size_t open = slow.size();
+  while (open > 0 && std::chrono::steady_clock::now() < until) {
+    trickle();
+    std::this_thread::sleep_for(milliseconds(250));
+    open = 0;
+    for (auto& client : slow) open += client->closed_within(milliseconds(1)) ? 0 : 1;
+  }
+  EXPECT_EQ(open, 0u);
+}
+
+TEST_F(Limited, OneAccountCannotHoldTheBodyBudgetAndTricklingBodiesAreCut) {
+  HttpSettings settings;
+  settings.max_body_bytes = 1024 * 1024;
+  settings.max_body_memory_bytes = 4 * 1024 * 1024;
+  settings.max_body_memory_per_account = 2 * 1024 * 1024;
+  settings.max_body_memory_per_client = 3 * 1024 * 1024;
+  settings.body_grace_seconds = 1;
+  settings.min_body_bytes_per_second = 1024;
+  start(settings);
+  const std::string hog = server_.sign_in("hog@example.com");
+  const std::string other = server_.sign_in("other@example.com");
+  auto put_head = [](const std::string& token, std::size_t length) {
+    return "PUT /v1/portfolio HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  // One account declares four whole bodies (the shared budget) and sends a byte of each.
+  std::vector<std::unique_ptr<RawClient>> held;
+  std::vector<int> refused;
+  for (int i = 0; i < 4; ++i) {
+    auto client = std::make_unique<RawClient>(port_, "127.0.0.2");
+    ASSERT_TRUE(client->send(put_head(hog, 1024 * 1024) + "{"));
+    const std::string early = client->read(milliseconds(300));
+    if (!early.empty()) refused.push_back(first_status(early));
+    held.push_back(std::move(client));
+  }
+  // Past its own share the account is asked to wait.
+  EXPECT_EQ(refused, (std::vector<int>{503, 503}));
+
+  // Another account's save and a sign-in start from elsewhere still go through.
+  const std::string body = R"({"holdings":[],"cash_balances":[],"snapshot_source":"desktop-linux"})";
+  RawClient save(port_, "127.0.0.3");
+  ASSERT_TRUE(save.send(put_head(other, body.size()) + body));
+  const std::string saved = save.read_reply();
+  EXPECT_EQ(first_status(saved), 200) << saved;
+  const std::string start = std::string(R"({"email":"new@example.com","code_challenge":")") + kChallenge + R"("})";
+  RawClient anonymous(port_, "127.0.0.4");
+  ASSERT_TRUE(anonymous.send("POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+                             "Content-Length: " + std::to_string(start.size()) + "\r\n\r\n" + start));
+  const std::string started = anonymous.read_reply();
+  EXPECT_EQ(first_status(started), 200) << started;
+
+  // The bodies that trickle in below the least rate are cut once the grace is over.
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(held[i]->closed_within(milliseconds(5000))) << i;
 }
 
 TEST_F(Limited, OneAddressGetsItsShareOfConnections) {

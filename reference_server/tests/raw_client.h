@@ -11,7 +11,9 @@ namespace tarnvelle::server::testing {
 
 class RawClient {
  public:
-  explicit RawClient(int port);
+  // `source` is the loopback address the client sends from ("127.0.0.2" and on are
+  // loopback too), so one test can be several clients; empty: the system's choice.
+  explicit RawClient(int port, const std::string& source = "");
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;

@@ -3,6 +3,7 @@
 // layer stays thin. Each call that changes data runs in one database transaction.
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "reference_server/common/rate_window.h"
 #include "reference_server/program/clock.h"
 #include "reference_server/storage/database.h"
 #include "reference_server/limits.h"
@@ -56,7 +58,7 @@ class Api {
   Reply verify_email(std::string_view body);
   Reply exchange(std::string_view body);
   Reply browser_start(const std::string& redirect_uri, const std::string& challenge,
-                      const std::string& method);
+                      const std::string& method, const std::string& client = "");
   // The sign-in page's form (no provider): action "continue" (the default) or "cancel".
   Reply browser_form(const std::map<std::string, std::string>& form, const std::string& client = "");
   // The provider's return with its code (or its error) and our state.
@@ -92,6 +94,8 @@ class Api {
   const Clock& clock() const { return clock_; }
   const MarketData& market() const { return market_; }
   Database& database() { return db_; }
+  // Bytes of Portfolio replies kept for reads of unchanged portfolios.
+  std::size_t cached_reply_bytes();
   std::string today() const;
 
  private:
@@ -122,8 +126,16 @@ class Api {
   Limits limits_;
   std::string public_url_;
   std::unique_ptr<OidcClient> oidc_;
+  RateWindow browser_starts_{3600};  // by client address
+  struct CachedReply {
+    std::int64_t revision = 0;
+    std::shared_ptr<const std::string> text;
+    std::list<std::int64_t>::iterator used;  // its place in replies_used_
+  };
   std::mutex replies_mutex_;
-  std::map<std::int64_t, std::pair<std::int64_t, std::shared_ptr<const std::string>>> replies_;
+  std::map<std::int64_t, CachedReply> replies_;
+  std::list<std::int64_t> replies_used_;  // users, the most recently read first
+  std::size_t replies_bytes_ = 0;
 };
 
 // Trimmed and lower-cased; empty when the text is not a plausible address.

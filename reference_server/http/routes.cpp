@@ -69,7 +69,7 @@ const std::vector<Route>& routes() {
       {"GET", "/v1/auth/google/start", false,
        [](Api& api, const Call& c) {
          return api.browser_start(c.param("redirect_uri"), c.param("code_challenge"),
-                                  c.param("code_challenge_method"));
+                                  c.param("code_challenge_method"), c.request.client_address);
        }},
       {"POST", "/v1/auth/google/complete", false,
        [](Api& api, const Call& c) {

@@ -22,7 +22,18 @@ struct History {
   std::int64_t transaction_count = 0;
   std::optional<std::string> eligible_from;
   std::string first_day;  // of the stored history, empty when there is none
+  // Set when the history holds more rows than one reply may: why it is not sent.
+  std::optional<std::string> too_large;
 };
+
+std::size_t rows_of(const PerformanceHistoryPayload& payload) {
+  return payload.holdings.size() + payload.cash_balances.size();
+}
+
+std::string too_large_text(std::size_t rows, std::size_t most) {
+  return "The performance history is too large to send: its days hold at least " + std::to_string(rows) +
+         " holding and cash rows in all, and one reply holds at most " + std::to_string(most) + ".";
+}
 
 using Series = std::map<std::string, double>;
 
@@ -35,6 +46,20 @@ std::optional<double> on_or_before(const Series& series, const std::string& day)
 // Values the standing holdings and cash of each market day at that day's closes and rates.
 // Daily snapshots get revisions above every stored one, in day order, so in a day bucket
 // they win over a state saved on a weekend or earlier that day.
+// The rows those valuations would hold, before any is made.
+std::size_t daily_rows(const MarketData& market, const std::vector<PerformanceHistorySnapshotDto>& stored,
+                       const std::string& from, const std::string& to) {
+  std::size_t rows = 0;
+  if (stored.empty() || from > to) return rows;
+  std::size_t standing = 0;
+  for (const auto& point : market.benchmark(from, to)) {
+    while (standing + 1 < stored.size() && stored[standing + 1].date <= point.day) ++standing;
+    if (stored[standing].date > point.day) continue;
+    rows += rows_of(stored[standing].payload);
+  }
+  return rows;
+}
+
 std::vector<PerformanceHistorySnapshotDto> daily_valuations(
     const MarketData& market, const std::vector<PerformanceHistorySnapshotDto>& stored,
     const std::string& from, const std::string& to, std::int64_t first_revision) {
@@ -85,7 +110,7 @@ std::vector<PerformanceHistorySnapshotDto> daily_valuations(
 }
 
 Result<History> load_history(Database& db, const MarketData& market, std::int64_t user_id,
-                             const std::string& today) {
+                             const std::string& today, std::size_t most_rows) {
   store::StoredPortfolio portfolio;
   std::vector<store::Snapshot> rows;
   store::TradeSummary trades;
@@ -105,9 +130,17 @@ Result<History> load_history(Database& db, const MarketData& market, std::int64_
   TRY_ASSIGN(current, read_stored_payload(portfolio.payload));
   history.current = PerformanceHistorySnapshotDto{portfolio.revision, today, std::move(current)};
 
+  // Every row is counted as it is made, so a history too large is refused before it takes
+  // the memory of its reply.
+  std::size_t held = rows_of(history.current.payload);
   std::vector<PerformanceHistorySnapshotDto> stored;
   for (const auto& row : rows) {
     TRY_ASSIGN(payload, read_stored_payload(row.payload));
+    held += rows_of(payload);
+    if (held > most_rows) {
+      history.too_large = too_large_text(held, most_rows);
+      return history;
+    }
     stored.push_back(PerformanceHistorySnapshotDto{row.revision, row.day, std::move(payload)});
   }
   if (!stored.empty()) history.first_day = stored.front().date;
@@ -115,7 +148,14 @@ Result<History> load_history(Database& db, const MarketData& market, std::int64_
   if (history.eligible_from && *history.eligible_from > from) from = *history.eligible_from;
   // Without trades there is nothing to chart, so the daily valuations are not made.
   std::vector<PerformanceHistorySnapshotDto> daily;
-  if (trades.count > 0) daily = daily_valuations(market, stored, from, today, portfolio.revision + 1);
+  if (trades.count > 0) {
+    held += daily_rows(market, stored, from, today);
+    if (held > most_rows) {
+      history.too_large = too_large_text(held, most_rows);
+      return history;
+    }
+    daily = daily_valuations(market, stored, from, today, portfolio.revision + 1);
+  }
 
   // Stored and daily states in day order (daily after stored on the same day).
   std::merge(stored.begin(), stored.end(), daily.begin(), daily.end(),
@@ -161,8 +201,9 @@ Reply Api::get_performance_history(const store::User& user, const std::string& s
     return error_reply(400, "benchmark_from must be a day written YYYY-MM-DD.");
   }
   const std::string day = today();
-  auto history = load_history(db_, market_, user.id, day);
+  auto history = load_history(db_, market_, user.id, day, limits_.history_rows_per_reply);
   if (!history) return internal_error(history.error());
+  if (history->too_large) return error_reply(413, *history->too_large);
   const std::string start = benchmark_from && !benchmark_from->empty()
                                 ? *benchmark_from
                                 : default_benchmark_start(*history, day);
@@ -188,8 +229,9 @@ Reply Api::get_performance_history(const store::User& user, const std::string& s
 
 Reply Api::get_performance(const store::User& user, const std::string& from) {
   const std::string day = today();
-  auto history = load_history(db_, market_, user.id, day);
+  auto history = load_history(db_, market_, user.id, day, limits_.history_rows_per_reply);
   if (!history) return internal_error(history.error());
+  if (history->too_large) return error_reply(413, *history->too_large);
   std::vector<PerformanceHistorySnapshotDto> snapshots = history->snapshots;
   snapshots.push_back(history->current);
   std::vector<BenchmarkHistoryPointDto> benchmark;

@@ -41,17 +41,38 @@ std::optional<Reply> row_limit_refusal(json::Element root, const Limits& limits)
 std::optional<std::string> Api::cached_reply(std::int64_t user_id, std::int64_t revision) {
   std::lock_guard<std::mutex> lock(replies_mutex_);
   auto found = replies_.find(user_id);
-  if (found == replies_.end() || found->second.first != revision) return std::nullopt;
-  return *found->second.second;
+  if (found == replies_.end() || found->second.revision != revision) return std::nullopt;
+  replies_used_.splice(replies_used_.begin(), replies_used_, found->second.used);
+  return *found->second.text;
 }
 
 void Api::remember_reply(std::int64_t user_id, std::int64_t revision, const std::string& reply) {
-  constexpr std::size_t kMaxRemembered = 256;
   std::lock_guard<std::mutex> lock(replies_mutex_);
   auto found = replies_.find(user_id);
-  if (found != replies_.end() && found->second.first > revision) return;  // a newer one is kept
-  if (found == replies_.end() && replies_.size() >= kMaxRemembered) replies_.clear();
-  replies_[user_id] = {revision, std::make_shared<const std::string>(reply)};
+  if (found != replies_.end()) {
+    if (found->second.revision > revision) return;  // a newer one is kept
+    replies_bytes_ -= found->second.text->size();
+    replies_used_.erase(found->second.used);
+    replies_.erase(found);
+  }
+  // The cache is bounded by its bytes: the replies read least recently make room, and a
+  // reply larger than the whole cache is not kept.
+  const std::size_t most = limits_.reply_cache_bytes;
+  if (reply.size() > most) return;
+  while (replies_bytes_ + reply.size() > most && !replies_used_.empty()) {
+    auto oldest = replies_.find(replies_used_.back());
+    replies_bytes_ -= oldest->second.text->size();
+    replies_.erase(oldest);
+    replies_used_.pop_back();
+  }
+  replies_used_.push_front(user_id);
+  replies_[user_id] = CachedReply{revision, std::make_shared<const std::string>(reply), replies_used_.begin()};
+  replies_bytes_ += reply.size();
+}
+
+std::size_t Api::cached_reply_bytes() {
+  std::lock_guard<std::mutex> lock(replies_mutex_);
+  return replies_bytes_;
 }
 
 Reply Api::get_portfolio(const store::User& user) {

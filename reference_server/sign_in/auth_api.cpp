@@ -18,6 +18,8 @@ std::string stored_hash(std::string_view value) { return sha256_hex(value); }
 
 constexpr std::string_view kCodeExpired = "The code has expired. Request a new code.";
 constexpr std::string_view kTooManyTries = "Too many wrong codes. Request a new code.";
+constexpr std::string_view kTooManyTriesToday =
+    "Too many wrong codes were tried for this address today. Sign in with the link in the e-mail.";
 constexpr std::string_view kVerifierMismatch = "The code verifier does not match this sign-in.";
 constexpr std::string_view kSignInCodeInvalid = "The sign-in code is not valid or has expired.";
 
@@ -49,16 +51,20 @@ Result<std::optional<Api::MailRefusal>> Api::mail_limit(const std::string& email
     std::int64_t limit;
     std::string_view text;
   };
+  // An address's share is counted per client: starts from elsewhere cannot use up the
+  // owner's. No client can fill the overall share alone, as its own share is far smaller.
+  const std::string group = client_group(client);
   const Check checks[] = {
-      {store::MailScope::address, email, limits_.mails_per_address,
+      {store::MailScope::address_from_client, email, limits_.mails_per_address,
        "Too many codes were requested for this address. Try again later."},
-      {store::MailScope::client, client, limits_.mails_per_client,
+      {store::MailScope::client, group, limits_.mails_per_client,
        "Too many sign-in messages were requested from this computer. Try again later."},
       {store::MailScope::overall, email, limits_.mails_overall,
        "The service is sending too many sign-in messages. Try again later."},
   };
   for (const auto& check : checks) {
-    TRY_ASSIGN(oldest, store::nth_newest_mail(db_, check.scope, check.key, check.limit, now - kWindow));
+    TRY_ASSIGN(oldest,
+               store::nth_newest_mail(db_, check.scope, check.key, check.limit, now - kWindow, group));
     if (!oldest) continue;
     // Another message may go once the oldest of the counted ones leaves the hour.
     const std::int64_t wait = std::max<std::int64_t>(1, *oldest + kWindow - now);
@@ -113,7 +119,7 @@ Reply Api::start_email(std::string_view body, const std::string& client) {
       reply.headers.emplace_back("Retry-After", std::to_string((*refusal)->retry_after));
       return reply;
     }
-    if (auto recorded = store::record_mail(db_, email, client, now); !recorded) {
+    if (auto recorded = store::record_mail(db_, email, client_group(client), now); !recorded) {
       return internal_error(recorded.error());
     }
     auto secret = store::server_secret(db_);
@@ -169,6 +175,11 @@ Reply Api::verify_email(std::string_view body) {
   if (!*active || now >= (*active)->expires_at) return error_reply(400, kCodeExpired);
   const store::EmailCode& pending = **active;
   if (pending.wrong_tries >= kWrongTriesPerCode) return error_reply(429, kTooManyTries);
+  // Guesses are bounded per address over a day, however many codes are asked for: with ten
+  // a day an even chance at a four-digit code takes about two years.
+  auto tried = store::wrong_tries_since(db_, email, now - 86400);
+  if (!tried) return internal_error(tried.error());
+  if (*tried >= limits_.wrong_codes_per_address) return error_reply(429, kTooManyTriesToday);
 
   auto secret = store::server_secret(db_);
   if (!secret) return internal_error(secret.error());

@@ -21,6 +21,14 @@ std::string value_of(const std::map<std::string, std::string>& values, const std
 
 std::string stored_hash(std::string_view value) { return sha256_hex(value); }
 
+// Too many sign-ins wait on the provider: this one may try again in a moment.
+Reply provider_busy_page() {
+  Reply busy = message_page(503, "Sign-in busy",
+                            "Many sign-ins are waiting for the sign-in provider. Try again in a moment.");
+  busy.headers.emplace_back("Retry-After", "5");
+  return busy;
+}
+
 Reply expired_page() {
   return message_page(400, "Sign-in expired", "Start the sign-in again from Tarnvelle.");
 }
@@ -37,7 +45,7 @@ Result<std::string> Api::derived_secret(std::string_view label, const std::strin
 }
 
 Reply Api::browser_start(const std::string& redirect_uri, const std::string& challenge,
-                         const std::string& method) {
+                         const std::string& method, const std::string& client) {
   // Refusals are shown in the browser; nothing is redirected to an address not our own.
   if (redirect_uri != kCallbackUrl) {
     return message_page(400, "Sign-in refused", "The sign-in request names an unknown return address.");
@@ -45,6 +53,16 @@ Reply Api::browser_start(const std::string& redirect_uri, const std::string& cha
   if (method != "S256" || !is_valid_s256_challenge(challenge)) {
     return message_page(400, "Sign-in refused", std::string(kBadChallenge));
   }
+  // Each start keeps a stored state for a quarter of an hour: one address may start only so many.
+  if (auto wait = browser_starts_.take(client_group(client), limits_.browser_starts_per_client, clock_.now_seconds())) {
+    Reply refused = message_page(429, "Too many sign-ins",
+                                 "Too many sign-ins were started from this computer. Try again later.");
+    refused.headers.emplace_back("Retry-After", std::to_string(*wait));
+    return refused;
+  }
+  // Only a start that must fetch the provider's addresses waits on it.
+  const auto slot = oidc_ && oidc_->must_discover() ? oidc_->call_slot() : std::nullopt;
+  if (oidc_ && oidc_->must_discover() && !slot) return provider_busy_page();
   const std::string state = random_token();
   {
     std::lock_guard<std::mutex> lock(db_.mutex());
@@ -99,6 +117,10 @@ Reply Api::browser_code_redirect(const std::string& challenge, const Identity& i
 Reply Api::browser_return(const std::map<std::string, std::string>& query) {
   if (!oidc_) return message_page(404, "Sign-in refused", "No sign-in provider is set up here.");
   const std::string state = value_of(query, "state");
+  // Redeeming the provider's code waits on the provider: a slot is taken before the state is
+  // used up, so a sign-in asked to retry can.
+  const auto slot = oidc_->call_slot();
+  if (!slot) return provider_busy_page();
   // The state is used up first: a provider's answer counts once, whatever it says.
   auto taken = take_browser_state(state);
   if (!taken) return internal_error(taken.error());
@@ -162,7 +184,7 @@ Reply Api::browser_form(const std::map<std::string, std::string>& form, const st
     store::SignInCode link{email, email.substr(0, email.find('@')), (*found)->code_challenge,
                            std::nullopt, now + kEmailCodeSeconds};
     auto stored = store::insert_sign_in_code(db_, stored_hash(link_code), link);
-    if (stored) stored = store::record_mail(db_, email, client, now);
+    if (stored) stored = store::record_mail(db_, email, client_group(client), now);
     if (stored) stored = transaction.commit();
     if (!stored) return internal_error(stored.error());
   }

@@ -29,6 +29,19 @@ bool is_acceptable_provider_url(const std::string& url) {
   return false;
 }
 
+std::optional<OidcClient::CallSlot> OidcClient::call_slot() {
+  int taken = calls_.load();
+  do {
+    if (taken >= settings_.calls_at_once) return std::nullopt;
+  } while (!calls_.compare_exchange_weak(taken, taken + 1));
+  return CallSlot(calls_);
+}
+
+bool OidcClient::must_discover() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !endpoints_;
+}
+
 Result<OidcClient::Endpoints> OidcClient::endpoints() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (endpoints_) return *endpoints_;

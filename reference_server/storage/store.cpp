@@ -79,11 +79,14 @@ Result<void> record_mail(Database& db, const std::string& email, const std::stri
 
 Result<std::optional<std::int64_t>> nth_newest_mail(Database& db, MailScope scope,
                                                     const std::string& key, std::int64_t limit,
-                                                    std::int64_t since) {
+                                                    std::int64_t since, const std::string& client) {
   if (limit <= 0) return std::optional<std::int64_t>{since};
   const char* sql =
       scope == MailScope::address
           ? "SELECT sent_at FROM mail_sends WHERE email = ?1 AND sent_at > ?2 "
+            "ORDER BY sent_at DESC LIMIT 1 OFFSET ?3"
+      : scope == MailScope::address_from_client
+          ? "SELECT sent_at FROM mail_sends WHERE email = ?1 AND sent_at > ?2 AND client = ?4 "
             "ORDER BY sent_at DESC LIMIT 1 OFFSET ?3"
       : scope == MailScope::client
           ? "SELECT sent_at FROM mail_sends WHERE client = ?1 AND sent_at > ?2 "
@@ -92,6 +95,7 @@ Result<std::optional<std::int64_t>> nth_newest_mail(Database& db, MailScope scop
             "ORDER BY sent_at DESC LIMIT 1 OFFSET ?3";
   Statement query = db.prepare(sql);
   query.bind(1, key).bind(2, since).bind(3, limit - 1);
+  if (scope == MailScope::address_from_client) query.bind(4, client);
   TRY_ASSIGN(row, query.step());
   if (!row) return std::optional<std::int64_t>{};
   return std::optional<std::int64_t>{query.integer(0)};
@@ -128,6 +132,14 @@ Result<std::optional<EmailCode>> active_email_code(Database& db, const std::stri
 Result<void> add_wrong_try(Database& db, std::int64_t code_id) {
   return db.prepare("UPDATE email_codes SET wrong_tries = wrong_tries + 1 WHERE id = ?1")
       .bind(1, code_id).run();
+}
+
+Result<std::int64_t> wrong_tries_since(Database& db, const std::string& email, std::int64_t since) {
+  Statement query = db.prepare(
+      "SELECT COALESCE(SUM(wrong_tries), 0) FROM email_codes WHERE email = ?1 AND created_at > ?2");
+  query.bind(1, email).bind(2, since);
+  TRY_ASSIGN(row, query.step());
+  return row ? query.integer(0) : std::int64_t{0};
 }
 
 Result<void> retire_email_code(Database& db, std::int64_t code_id) {

@@ -45,12 +45,14 @@ struct EmailCode {
 // Sign-in messages sent, for the sending limits.
 Result<void> record_mail(Database& db, const std::string& email, const std::string& client,
                          std::int64_t now);
-enum class MailScope { address, client, overall };
+// address_from_client: messages to one address asked for from one client.
+enum class MailScope { address, address_from_client, client, overall };
 // The send time of the `limit`-th newest message after `since` in the scope (the key is the
-// address or the client; unused for overall): nullopt while fewer were sent.
+// address or the client, `client` the second key of address_from_client; unused for overall):
+// nullopt while fewer were sent.
 Result<std::optional<std::int64_t>> nth_newest_mail(Database& db, MailScope scope,
                                                     const std::string& key, std::int64_t limit,
-                                                    std::int64_t since);
+                                                    std::int64_t since, const std::string& client = "");
 // Stores a new code and retires every earlier unused code of the address.
 Result<std::int64_t> insert_email_code(Database& db, const std::string& email,
                                        const std::string& code_hash, const std::string& challenge,
@@ -58,6 +60,8 @@ Result<std::int64_t> insert_email_code(Database& db, const std::string& email,
 // The newest unused code of the address.
 Result<std::optional<EmailCode>> active_email_code(Database& db, const std::string& email);
 Result<void> add_wrong_try(Database& db, std::int64_t code_id);
+// Wrong tries at the codes of the address made after `since` (codes are kept a day).
+Result<std::int64_t> wrong_tries_since(Database& db, const std::string& email, std::int64_t since);
 // Marks the code and its verification link used.
 Result<void> retire_email_code(Database& db, std::int64_t code_id);
 

@@ -4,10 +4,13 @@
 // receives is bound to the app's PKCE challenge and nobody is signed in by a typed address.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "reference_server/sign_in/oidc.h"
 #include "reference_server/tests/oidc_provider.h"
+#include "reference_server/tests/raw_client.h"
 #include "reference_server/tests/test_server.h"
 
 namespace tarnvelle::server::testing {
@@ -185,6 +188,31 @@ TEST(BrowserSignIn, StartRefusesOtherRedirectsAndMethods) {
   }
 }
 
+TEST(BrowserSignIn, StartsAreLimitedPerClientAddress) {
+  TestServer server;
+  Limits limits;
+  limits.browser_starts_per_client = 5;
+  server.api().set_limits(limits);
+  const int port = port_of(server.base_url());
+  auto start_from = [&](const std::string& source) {
+    RawClient client(port, source);
+    EXPECT_TRUE(client.connected()) << source;
+    client.send("GET " + start_path() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    return client.read_reply();
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(first_status(start_from("127.0.0.2")), 200) << i;
+  const std::string refused = start_from("127.0.0.2");
+  EXPECT_EQ(first_status(refused), 429) << refused;
+  EXPECT_NE(refused.find("Retry-After: "), std::string::npos);
+  EXPECT_NE(refused.find("Too many sign-ins were started from this computer"), std::string::npos);
+  // Other addresses are not held back by it.
+  EXPECT_EQ(first_status(start_from("127.0.0.3")), 200);
+  EXPECT_EQ(first_status(start_from("127.0.0.4")), 200);
+  // An hour later the first address may start again.
+  server.clock().advance(3601);
+  EXPECT_EQ(first_status(start_from("127.0.0.2")), 200);
+}
+
 // A service whose browser sign-in goes through the fixture provider.
 class BrowserOidc : public ::testing::Test {
  protected:
@@ -305,6 +333,67 @@ TEST_F(BrowserOidc, DenialAndAnUnreachableProvider) {
   auto failed = http.Get(start_path());
   EXPECT_EQ(failed->status, 502);
   EXPECT_NE(failed->body.find("The sign-in provider cannot be reached. Try again later."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnvelle::server::testing
+
+namespace tarnvelle::server::testing {
+namespace {
+
+TEST_F(BrowserOidc, ASlowProviderHoldsNoMoreThanAFewRequestThreads) {
+  auto http = server_.client();
+  const std::string reader = server_.sign_in("reader@example.com");
+  // Ten sign-ins reach the point where the service redeems the provider's code...
+  std::vector<std::string> returns;
+  for (int i = 0; i < 10; ++i) {
+    auto started = http.Get(start_path());
+    ASSERT_EQ(started->status, 302) << started->body;
+    const std::string authorize = started->get_header_value("Location");
+    httplib::Client browser(provider_.issuer());
+    auto approved = browser.Get(authorize.substr(provider_.issuer().size()));
+    returns.push_back(approved->get_header_value("Location").substr(server_.base_url().size()));
+  }
+  // ...and the provider takes five seconds over each.
+  provider_.delay_tokens(std::chrono::milliseconds(5000));
+  std::vector<int> statuses(returns.size());
+  std::vector<std::thread> browsers;
+  for (std::size_t i = 0; i < returns.size(); ++i) {
+    browsers.emplace_back([&, i] {
+      auto client = server_.client();
+      client.set_read_timeout(30, 0);
+      auto back = client.Get(returns[i]);
+      statuses[i] = back ? back->status : 0;
+      if (back && back->status == 503) {
+        EXPECT_FALSE(back->get_header_value("Retry-After").empty());
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Another user's read is answered meanwhile.
+  const auto began = std::chrono::steady_clock::now();
+  auto read = http.Get("/v1/portfolio", bearer(reader));
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 200);
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
+  for (auto& browser : browsers) browser.join();
+
+  // Each return was carried through or asked to retry; a retried one still signs in.
+  int through = 0;
+  std::size_t retry = returns.size();
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    EXPECT_TRUE(statuses[i] == 302 || statuses[i] == 503) << statuses[i];
+    if (statuses[i] == 302) ++through;
+    if (statuses[i] == 503) retry = i;
+  }
+  EXPECT_GE(through, 1);
+  ASSERT_LT(retry, returns.size());
+  provider_.delay_tokens(std::chrono::milliseconds(0));
+  auto again = http.Get(returns[retry]);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 302) << again->body;
+  EXPECT_NE(again->get_header_value("Location").find("code="), std::string::npos);
 }
 
 }  // namespace

@@ -276,6 +276,35 @@ TEST_F(Signed, PerformanceStatusMovesFromNoTransactionsToReady) {
   EXPECT_EQ(http.Get("/v1/analytics/performance-history?since_revision=0&benchmark_from=June", auth_)->status, 400);
 }
 
+TEST_F(Signed, PerformanceHistoryBeyondItsRowBoundIsRefusedWithAText) {
+  // Three holdings, then two weeks: ten market days of valuations of three rows each.
+  for (const char* code : {"aapl", "msft", "nvda"}) {
+    ASSERT_EQ(post("/v1/transactions", trade("BUY", 10, 100, 0, "2024-06-03T09:30:00-04:00", code))->status, 201);
+  }
+  server_.clock().advance(14 * 86400);
+  struct Case {
+    std::size_t most_rows;
+    int status;
+  };
+  for (const Case& c : {Case{100000, 200}, Case{200, 200}, Case{20, 413}, Case{1, 413}}) {
+    Limits limits;
+    limits.history_rows_per_reply = c.most_rows;
+    server_.api().set_limits(limits);
+    auto http = server_.client();
+    for (const char* path : {"/v1/analytics/performance-history?since_revision=0",
+                             "/v1/analytics/performance?from=2024-06-01"}) {
+      auto result = http.Get(path, auth_);
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->status, c.status) << path << " at most " << c.most_rows << " rows: " << result->body;
+      if (c.status == 413) {
+        EXPECT_NE(error_of(result).find("The performance history is too large to send"), std::string::npos)
+            << result->body;
+        EXPECT_NE(error_of(result).find("at most " + std::to_string(c.most_rows)), std::string::npos);
+      }
+    }
+  }
+}
+
 TEST(DemoSeed, MakesAFullAccountOnce) {
   TestServer server;
   auto seeded = seed_demo(server.api());

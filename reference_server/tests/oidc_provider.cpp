@@ -74,6 +74,7 @@ OidcProvider::OidcProvider(const Clock& clock) : clock_(clock), key_(new_rsa_key
     res.set_redirect(back + "&code=" + code);
   });
   server_.Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(token_delay_ms_.load()));
     std::lock_guard<std::mutex> lock(mutex_);
     ++token_requests_;
     auto found = grants_.find(param(req, "code"));

@@ -6,6 +6,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,6 +52,8 @@ class OidcProvider {
   // Deny the next sign-in (error=access_denied) instead of signing in.
   void deny_next() { deny_ = true; }
   int token_requests() const { return token_requests_; }
+  // The token endpoint answers only after this long (a slow provider).
+  void delay_tokens(std::chrono::milliseconds delay) { token_delay_ms_ = static_cast<int>(delay.count()); }
 
  private:
   std::string make_token(const std::string& nonce);
@@ -62,6 +66,7 @@ class OidcProvider {
   TokenShape shape_;
   bool deny_ = false;
   int token_requests_ = 0;
+  std::atomic<int> token_delay_ms_{0};
   mutable std::mutex mutex_;
   std::map<std::string, std::string> last_authorization_;
   struct Grant {

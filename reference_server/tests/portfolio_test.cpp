@@ -246,6 +246,40 @@ TEST(Portfolio, RowLimitsRefuseWithATextAndKeepTheStoredState) {
   EXPECT_EQ(error_of(second), "An account can keep at most 1 brokerages of its own.");
 }
 
+TEST(Portfolio, TheReplyCacheIsBoundedByBytes) {
+  TestServer server;
+  auto http = server.client();
+  Limits limits;
+  limits.reply_cache_bytes = 0;  // nothing kept while the sizes are measured
+  server.api().set_limits(limits);
+  // Five users whose portfolio replies differ in size, the largest past the whole cache.
+  std::vector<std::pair<std::string, std::size_t>> users;
+  for (int n : {20, 20, 20, 20, 400}) {
+    const std::string email = "cache" + std::to_string(users.size()) + "@example.com";
+    const std::string token = server.sign_in(email);
+    std::vector<std::string> rows;
+    for (int i = 0; i < n; ++i) rows.push_back(holding("", "C" + std::to_string(i), 1 + i));
+    ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), payload(rows), "application/json")->status, 200);
+    users.emplace_back(token, 0);
+  }
+  for (auto& [token, size] : users) size = http.Get("/v1/portfolio", bearer(token))->body.size();
+  EXPECT_EQ(server.api().cached_reply_bytes(), 0u);
+  // Room for two and a half of the small replies.
+  limits.reply_cache_bytes = users[0].second * 5 / 2;
+  ASSERT_LT(limits.reply_cache_bytes, users[4].second);
+  server.api().set_limits(limits);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [token, size] : users) {
+      auto read = http.Get("/v1/portfolio", bearer(token));
+      ASSERT_EQ(read->status, 200);
+      EXPECT_EQ(read->body.size(), size);
+      EXPECT_LE(server.api().cached_reply_bytes(), limits.reply_cache_bytes);
+    }
+  }
+  // The two small ones read last are kept; the large one never was.
+  EXPECT_EQ(server.api().cached_reply_bytes(), users[2].second + users[3].second);
+}
+
 TEST(Portfolio, UnknownAddressesGetAJsonError) {
   TestServer server;
   auto http = server.client();

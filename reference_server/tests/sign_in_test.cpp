@@ -152,6 +152,35 @@ TEST(EmailSignIn, StartChecksAddressChallengeAndHourlyCap) {
   EXPECT_EQ(http.Post("/v1/auth/email/start", start_body("fy@example.com"), "application/json")->status, 200);
 }
 
+TEST(EmailSignIn, RepeatedMembersInSignInBodiesAreRefused) {
+  TestServer server;
+  auto http = server.client();
+  const std::string challenge = R"("code_challenge":")" + std::string(kChallenge) + R"(")";
+  struct Case {
+    const char* path;
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/v1/auth/email/start", R"({"email":"me@example.com","email":"victim@example.com",)" + challenge + "}",
+       "duplicate field `email`"},
+      {"/v1/auth/email/start", R"({"email":"victim@example.com",)" + challenge + "," + challenge + "}",
+       "duplicate field `code_challenge`"},
+      {"/v1/auth/email/code",
+       R"({"email":"me@example.com","code":"1234","code":"5678","code_verifier":")" + std::string(kVerifier) + R"("})",
+       "duplicate field `code`"},
+      {"/v1/auth/native/exchange", R"({"code":"a","code_verifier":"b","code_verifier":"c"})",
+       "duplicate field `code_verifier`"},
+  };
+  for (const auto& c : cases) {
+    auto result = http.Post(c.path, c.body, "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400) << c.body;
+    EXPECT_EQ(error_of(result), c.error) << c.body;
+  }
+  EXPECT_TRUE(server.mailer().messages().empty());
+}
+
 TEST(EmailSignIn, MessagesAreLimitedPerClientAndOverallWithRetryAfter) {
   TestServer server;
   Limits limits;
@@ -181,6 +210,93 @@ TEST(EmailSignIn, MessagesAreLimitedPerClientAndOverallWithRetryAfter) {
 
   server.clock().advance(3000);
   EXPECT_EQ(start("p9@example.com")->status, 200);
+}
+
+// A code other than `code`.
+std::string wrong(const std::string& code) {
+  const int other = (std::stoi(code) + 1) % 10000;
+  std::string digits = std::to_string(other);
+  return std::string(4 - digits.size(), '0') + digits;
+}
+
+TEST(EmailSignIn, WrongCodesAreBoundedPerAddressOverADayAndTheLinkStillWorks) {
+  TestServer server;
+  const std::string victim = "vi@example.com";
+  // An outsider asks for codes for the victim's address with a PKCE pair of its own (the
+  // code goes to the victim; the outsider guesses) from several addresses.
+  int wrong_answers = 0;
+  for (const char* outsider : {"192.0.2.7", "192.0.2.8", "192.0.2.9"}) {
+    ASSERT_EQ(server.api().start_email(start_body(victim), outsider).status, 200);
+    const std::string code = server.mailer().last_code(victim);
+    for (int guess = 0; guess < 4; ++guess) {
+      Reply reply = server.api().verify_email(code_body(victim, wrong(code)));
+      if (reply.status == 400) ++wrong_answers;
+    }
+    server.clock().advance(60);
+  }
+  // Ten wrong codes in the day were judged; the rest were refused unseen.
+  EXPECT_EQ(wrong_answers, 10);
+  ASSERT_EQ(server.api().start_email(start_body(victim), "192.0.2.10").status, 200);
+  Reply closed = server.api().verify_email(code_body(victim, server.mailer().last_code(victim)));
+  EXPECT_EQ(closed.status, 429);
+  EXPECT_NE(closed.body.find("Sign in with the link in the e-mail."), std::string::npos) << closed.body;
+
+  // The owner asks for a message: the code path stays closed, the long link signs in.
+  auto http = server.client();
+  ASSERT_EQ(http.Post("/v1/auth/email/start", start_body(victim), "application/json")->status, 200);
+  EXPECT_EQ(http.Post("/v1/auth/email/code", code_body(victim, server.mailer().last_code(victim)), "application/json")
+                ->status,
+            429);
+  EXPECT_EQ(http.Post("/v1/auth/native/exchange", exchange_body(server.mailer().last_link_code(victim)),
+                      "application/json")
+                ->status,
+            200);
+
+  // A day later codes are judged again.
+  server.clock().advance(86400);
+  ASSERT_EQ(http.Post("/v1/auth/email/start", start_body(victim), "application/json")->status, 200);
+  EXPECT_EQ(http.Post("/v1/auth/email/code", code_body(victim, server.mailer().last_code(victim)), "application/json")
+                ->status,
+            200);
+}
+
+TEST(EmailSignIn, StartsFromElsewhereCannotUseUpAnAddressesMessages) {
+  TestServer server;
+  const std::string owner = "ow@example.com";
+  auto http = server.client();
+  // The owner asks from the loopback client.
+  ASSERT_EQ(http.Post("/v1/auth/email/start", start_body(owner), "application/json")->status, 200);
+  // An outsider uses up its own share for that address and is refused from then on...
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(server.api().start_email(start_body(owner), "192.0.2.66").status, 200);
+  server.clock().advance(60);
+  ASSERT_EQ(http.Post("/v1/auth/email/start", start_body(owner), "application/json")->status, 200);
+  const std::string latest = server.mailer().last_code(owner);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(server.api().start_email(start_body(owner), "192.0.2.66").status, 429);
+  // ...which neither keeps the owner from asking nor spoils what was already sent.
+  EXPECT_EQ(http.Post("/v1/auth/email/code", code_body(owner, latest), "application/json")->status, 200);
+  EXPECT_EQ(http.Post("/v1/auth/email/start", start_body(owner), "application/json")->status, 200);
+
+  // The addresses of one IPv6 network are one client.
+  Limits limits;
+  limits.mails_per_client = 3;
+  server.api().set_limits(limits);
+  struct Case {
+    const char* client;
+    int status;
+  };
+  const Case cases[] = {
+      {"2001:db8:1:2::1", 200},
+      {"2001:db8:1:2::ffff", 200},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", 200},
+      {"2001:db8:1:2::7", 429},
+      {"2001:db8:1:3::1", 200},
+      {"::ffff:192.0.2.80", 200},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string email = "v6-" + std::to_string(n++) + "@example.com";
+    EXPECT_EQ(server.api().start_email(start_body(email), c.client).status, c.status) << c.client;
+  }
 }
 
 TEST(Bearer, TokensExpireAfterNinetyDays) {

@@ -105,6 +105,11 @@ int main(int argc, char** argv) {
   http.max_connections = options->max_connections;
   http.max_connections_per_client = options->max_connections_per_client;
   http.idle_timeout_seconds = options->idle_timeout_seconds;
+  http.head_deadline_seconds = options->head_deadline_seconds;
+  http.body_grace_seconds = options->body_grace_seconds;
+  http.min_body_bytes_per_second = options->min_body_bytes_per_second;
+  http.max_body_memory_per_account = options->body_memory_per_account;
+  http.max_body_memory_per_client = options->body_memory_per_client;
   HttpServer server(api, http);
   if (auto bound = server.bind(); !bound) {
     std::fprintf(stderr, "tarnvelle-server: %s\n", bound.error().c_str());

@@ -32,8 +32,13 @@ struct Options {
   std::string oidc_client_secret;
   Limits limits;
   std::size_t max_connections = 1000;
-  std::size_t max_connections_per_client = 256;
+  std::size_t max_connections_per_client = 64;
   unsigned idle_timeout_seconds = 30;
+  unsigned head_deadline_seconds = 10;
+  unsigned body_grace_seconds = 10;
+  std::size_t min_body_bytes_per_second = 4 * 1024;
+  std::size_t body_memory_per_account = 32 * 1024 * 1024;
+  std::size_t body_memory_per_client = 64 * 1024 * 1024;
   bool help = false;
 };
 

@@ -57,6 +57,15 @@ TEST(Options, EachFlagSetsItsSetting) {
       {{"--mail-overall", "9"}, [](const Options& o) { return o.limits.mails_overall == 9; }},
       {{"--max-connections-per-client", "3"}, [](const Options& o) { return o.max_connections_per_client == 3; }},
       {{"--idle-timeout", "5"}, [](const Options& o) { return o.idle_timeout_seconds == 5u; }},
+      {{"--head-deadline", "2"}, [](const Options& o) { return o.head_deadline_seconds == 2u; }},
+      {{"--body-grace", "3"}, [](const Options& o) { return o.body_grace_seconds == 3u; }},
+      {{"--min-body-rate", "0"}, [](const Options& o) { return o.min_body_bytes_per_second == 0u; }},
+      {{"--body-memory-per-account", "4096"}, [](const Options& o) { return o.body_memory_per_account == 4096u; }},
+      {{"--body-memory-per-client", "8192"}, [](const Options& o) { return o.body_memory_per_client == 8192u; }},
+      {{"--wrong-codes-per-address", "4"}, [](const Options& o) { return o.limits.wrong_codes_per_address == 4; }},
+      {{"--browser-starts-per-client", "6"}, [](const Options& o) { return o.limits.browser_starts_per_client == 6; }},
+      {{"--max-history-rows", "500"}, [](const Options& o) { return o.limits.history_rows_per_reply == 500u; }},
+      {{"--reply-cache", "65536"}, [](const Options& o) { return o.limits.reply_cache_bytes == 65536u; }},
   };
   for (const auto& c : cases) {
     Args args = c.args;

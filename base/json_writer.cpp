@@ -14,29 +14,8 @@ namespace {
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-constexpr std::uint64_t ones = 0x0101010101010101ULL;
-constexpr std::uint64_t highs = 0x8080808080808080ULL;
-
-// Nonzero when one of the eight bytes of `word` needs escaping.
-constexpr std::uint64_t special_bytes(std::uint64_t word) {
-  const std::uint64_t quote = word ^ (ones * '"');
-  const std::uint64_t backslash = word ^ (ones * '\\');
-  return (((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) |
-          ((backslash - ones) & ~backslash)) &
-         highs;
-}
-
-std::uint64_t load8(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, 8);
-  return word;
-}
-
-std::uint64_t load4(const char* at) {
-  std::uint32_t word;
-  std::memcpy(&word, at, 4);
-  return word;
-}
+using detail::load8;
+using detail::special_bytes;
 
 // End of the run of `text` from `from` on that needs no escaping. Eight bytes are tested
 // at a time: most texts have nothing to escape.
@@ -299,9 +278,9 @@ char* write_shortest(char* out, double value) {
       std::memset(out + n, '0', 8);
       return out + n + e;
     }
-    if (x >= 0) {  // ddd.ddd: the digits after the point move one place on
-      write_digits(out + n, decimal.digits);
-      std::memmove(out + x + 2, out + x + 1, 16);
+    if (x >= 0) {  // ddd.ddd: written one place on, the whole part moves back before the point
+      write_digits(out + 1 + n, decimal.digits);
+      for (int i = 0; i <= x; ++i) out[i] = out[i + 1];  // bytes: no wide load of fresh stores
       out[x + 1] = '.';
       return out + n + 1;
     }
@@ -324,42 +303,6 @@ char* write_shortest(char* out, double value) {
   }
   write_pair(out, magnitude);
   return out + 2;
-}
-
-// Copies a short text (up to 48 bytes; field names, codes, labels) to `out`, which has room
-// for 48 bytes, and tells whether it has nothing to escape. The bytes go in words that may
-// overlap, without a library call or a loop over single bytes.
-bool copy_plain(char* out, std::string_view text) {
-  const char* s = text.data();
-  const std::size_t n = text.size();
-  if (n >= 8) {
-    std::uint64_t special = 0;
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      const std::uint64_t word = load8(s + i);
-      std::memcpy(out + i, &word, 8);
-      special |= special_bytes(word);
-    }
-    const std::uint64_t last = load8(s + n - 8);
-    std::memcpy(out + n - 8, &last, 8);
-    return (special | special_bytes(last)) == 0;
-  }
-  if (n >= 4) {
-    const std::uint64_t first = load4(s);
-    const std::uint64_t last = load4(s + n - 4);
-    std::memcpy(out, &first, 4);
-    std::memcpy(out + n - 4, &last, 4);
-    return special_bytes(first | last << 32) == 0;
-  }
-  if (n == 0) return true;
-  // One to three bytes: the first, middle and last cover them all; spaces fill the word.
-  const auto a = static_cast<unsigned char>(s[0]);
-  const auto b = static_cast<unsigned char>(s[n / 2]);
-  const auto c = static_cast<unsigned char>(s[n - 1]);
-  out[0] = static_cast<char>(a);
-  out[n / 2] = static_cast<char>(b);
-  out[n - 1] = static_cast<char>(c);
-  const std::uint64_t word = a | std::uint64_t{b} << 8 | std::uint64_t{c} << 16 | (ones * ' ') << 24;
-  return special_bytes(word) == 0;
 }
 
 }  // namespace
@@ -397,8 +340,11 @@ std::string format_number(double value) {
   return std::string(buffer, write_shortest(buffer, value));
 }
 
+// The room asked for before each token (up to 52 bytes) is added, so that a good estimate
+// of the length never grows the string at its end.
 void Writer::reserve(std::size_t bytes) {
-  if (out_.size() - size_ < bytes) grow(bytes);
+  constexpr std::size_t token_room = 64;
+  if (out_.size() - size_ < bytes + token_room) grow(bytes + token_room);
 }
 
 // At least doubles the string, so that a long text grows it a few times only.
@@ -416,32 +362,8 @@ std::string Writer::take() {
   return text;
 }
 
-bool Writer::take_comma() {
-  if (after_key_) {
-    after_key_ = false;
-    return false;
-  }
-  bool comma = need_comma_;
-  need_comma_ = true;
-  return comma;
-}
-
-// Short texts without escapes (every field name, most values) are copied at once.
-void Writer::put_text(bool comma, std::string_view text, bool colon) {
-  constexpr std::size_t short_text = 48;
-  if (text.size() <= short_text) {
-    char* out = room(short_text + 4);
-    *out = ',';
-    out += comma;
-    *out++ = '"';
-    if (copy_plain(out, text)) {
-      out += text.size();
-      *out++ = '"';
-      *out = ':';
-      end_at(out + colon);
-      return;
-    }
-  }
+// Texts that are long or need escaping.
+void Writer::put_quoted(bool comma, std::string_view text, bool colon) {
   std::string& out = exact();
   if (comma) out.push_back(',');
   append_quoted(out, text);
@@ -482,17 +404,6 @@ Writer& Writer::end_array() {
   *out++ = ']';
   end_at(out);
   need_comma_ = true;
-  return *this;
-}
-
-Writer& Writer::key(std::string_view name) {
-  put_text(take_comma(), name, true);
-  after_key_ = true;
-  return *this;
-}
-
-Writer& Writer::string(std::string_view text) {
-  put_text(take_comma(), text, false);
   return *this;
 }
 

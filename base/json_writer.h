@@ -38,7 +38,7 @@ inline std::uint64_t load4(const char* at) {
 // Copies a short text (up to 48 bytes) to `out`, which has room for 48 bytes, and tells
 // whether it has nothing to escape. The bytes go in words that may overlap, without a
 // library call or a loop over single bytes.
-inline bool copy_plain(char* out, std::string_view text) {
+[[gnu::always_inline]] inline bool copy_plain(char* out, std::string_view text) {
   const char* s = text.data();
   const std::size_t n = text.size();
   if (n >= 8) {
@@ -135,7 +135,8 @@ inline bool Writer::take_comma() {
   return comma;
 }
 
-inline void Writer::put_text(bool comma, std::string_view text, bool colon) {
+// Always inlined: a call costs as much as the copy, and a literal name then folds.
+[[gnu::always_inline]] inline void Writer::put_text(bool comma, std::string_view text, bool colon) {
   constexpr std::size_t short_text = 48;
   if (text.size() <= short_text) {
     char* out = room(short_text + 4);
@@ -153,13 +154,13 @@ inline void Writer::put_text(bool comma, std::string_view text, bool colon) {
   put_quoted(comma, text, colon);
 }
 
-inline Writer& Writer::key(std::string_view name) {
+[[gnu::always_inline]] inline Writer& Writer::key(std::string_view name) {
   put_text(take_comma(), name, true);
   after_key_ = true;
   return *this;
 }
 
-inline Writer& Writer::string(std::string_view text) {
+[[gnu::always_inline]] inline Writer& Writer::string(std::string_view text) {
   put_text(take_comma(), text, false);
   return *this;
 }

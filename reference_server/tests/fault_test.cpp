@@ -259,8 +259,11 @@ TEST_F(Faults, SavesWaitingForAnotherWritersLockLeaveReadsAndHealthAnswering) {
     auto reply = probe.signed_in ? client.Get(probe.path, {{"Authorization", "Bearer " + token}})
                                  : client.Get(probe.path);
     const auto took = Clock::now() - began;
-    ASSERT_TRUE(reply) << probe.path;
-    EXPECT_EQ(reply->status, 200) << probe.path;
+    // Not fatal: the savers are joined below whatever these find.
+    EXPECT_TRUE(reply) << probe.path << " unanswered";
+    if (reply) {
+      EXPECT_EQ(reply->status, 200) << probe.path;
+    }
     // The other writer still holds the lock; the writers' wait (5 s) must not hold these.
     EXPECT_LT(took, std::chrono::milliseconds(2500)) << probe.path;
   }

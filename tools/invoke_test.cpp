@@ -79,7 +79,7 @@ TEST_F(Invoke, ListsEveryCommandNameOneALine) {
   EXPECT_EQ(outcome.err, "");
   std::size_t lines = 0;
   for (char c : outcome.out) lines += c == '\n' ? 1 : 0;
-  EXPECT_EQ(lines, 23u);
+  EXPECT_EQ(lines, 24u);
   EXPECT_NE(outcome.out.find("analyze_holdings\n"), std::string::npos);
   EXPECT_NE(outcome.out.find("save_portfolio\n"), std::string::npos);
 }

@@ -34,9 +34,9 @@ set(server_conffiles ${PROJECT_BINARY_DIR}/generated/packaging/server/conffiles)
 file(WRITE ${server_conffiles} "/etc/tarnvelle-server/tarnvelle-server.conf\n")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${server_conffiles})
 
-# Binaries are stripped; their debug symbols go into tarnvelle-dbgsym and
-# tarnvelle-server-dbgsym (.ddeb beside the packages).
-set(CPACK_STRIP_FILES ON)
+# The packaged programs are stripped; their debug symbols go into tarnvelle-dbgsym and
+# tarnvelle-server-dbgsym (.ddeb beside the packages). CPACK_STRIP_FILES stays off: it would
+# strip them before the symbols could be split out.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TarnvellePackageFiles.cmake)

@@ -59,6 +59,8 @@ std::optional<std::string> with_big_integers_as_doubles(std::string_view text) {
 
 Result<Element> parse(simdjson::dom::parser& parser, std::string_view text) {
   Element root;
+  // An empty view may carry no pointer at all; the parser wants one even for no bytes.
+  if (text.data() == nullptr) text = std::string_view("", 0);
   auto error = parser.parse(text.data(), text.size(), true).get(root);
   if (error == simdjson::NUMBER_ERROR) {
     // The parser copies the text, so the rewritten one need not outlive the parse.

@@ -64,6 +64,10 @@ std::optional<Figures> run_probe(const LoopbackHttpsServer& server, const std::s
 }
 
 TEST(ReplyMemory, ALargeReplyIsHeldOnceWhileItIsRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator pads every block and holds freed ones back, so "
+                  "peak memory says nothing about the reading here";
+#endif
   LoopbackHttpsServer server;
   const auto records = std::make_shared<const std::string>(records_of(body_bytes()));
   const auto long_string = std::make_shared<const std::string>(long_string_of(body_bytes()));

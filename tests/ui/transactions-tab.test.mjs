@@ -81,6 +81,8 @@ describe('the Transactions tab in a browser', () => {
         ]));
       assert.ok(narrow.slice(0, -1).every(([cell]) => cell <= 280.5), `cells at 900 px: ${narrow.join(' | ')}`);
       assert.ok(narrow.every(([, inner]) => inner <= 258.5), `texts at 900 px: ${narrow.join(' | ')}`);
+      // At this size the statistics fill the view; the list is below them.
+      await page.locator('.transaction-table').scrollIntoViewIfNeeded();
       await page.screenshot({ path: join(SCREENS, 'transactions-long-texts-900x570.png') });
       assert.deepEqual(errors, []);
     } finally {

@@ -12,6 +12,7 @@ import type {
   HoldingInput,
   LanguageOption,
   LocalSummary,
+  MoneyComparison,
   PerformanceHistoryResponse,
   PerformanceHistorySnapshot,
   PerformanceResponse,
@@ -77,25 +78,7 @@ export interface Commands {
   /** Numbers are null where they cannot be given (too little history, no rate). */
   calculate_money_comparison: {
     args: Commands['calculate_performance_history']['args'];
-    result: {
-      flows: { date: string; amount: number }[];
-      account_value: number | null;
-      twin_value: number | null;
-      money_gap: number | null;
-      pme: number | null;
-      account_mwr: number | null;
-      twin_mwr: number | null;
-      direct_alpha: number | null;
-      annualised: boolean;
-      days: number | null;
-      adjusted_days: string[];
-      series: {
-        date: string;
-        account_value: number | null;
-        twin_value: number | null;
-        net_invested: number | null;
-      }[];
-    };
+    result: MoneyComparison;
   };
 }
 

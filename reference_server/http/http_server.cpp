@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "reference_server/common/file_descriptor.h"
+#include "reference_server/common/rate_window.h"
 #include "reference_server/http/framing.h"
 #include "reference_server/http/reply.h"
 #include "reference_server/http/routes.h"
@@ -148,7 +149,8 @@ std::optional<std::pair<Reply, bool>> check_head(Exchange& exchange, MHD_Connect
   }
   request.target = exchange.uri;
   request.client_address = client_address(connection);
-  exchange.owner.address = request.client_address;
+  // Per client, as every other per-client limit counts (an IPv6 /64 is one client).
+  exchange.owner.address = client_group(request.client_address);
   // HEAD is answered as GET; the library leaves the body out.
   if (request.method == "HEAD") request.method = "GET";
 

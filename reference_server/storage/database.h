@@ -70,13 +70,6 @@ class Database {
   std::int64_t changes() const;
   std::string last_error() const;
 
-  // How long a writer waits for another process's write lock, and how many writers may
-  // wait for it at once (each holds a request thread meanwhile).
-  void set_write_wait(std::chrono::milliseconds wait, int most_waiting) {
-    write_wait_ = wait;
-    most_waiting_writers_ = most_waiting;
-  }
-
  private:
   friend class WriteTransaction;
   explicit Database(sqlite3* connection) : connection_(connection) {}

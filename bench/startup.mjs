@@ -17,7 +17,7 @@ import { lastMessage, startService } from '../tests/app/app-session.mjs';
 const build = process.env.BENCH_BUILD;
 const app = process.env.TARNVELLE_APP;
 const minimal = join(build, 'bench', 'minimal_window');
-const server = join(build, 'server', 'tarnvelle-server');
+const server = join(build, 'reference_server', 'tarnvelle-server');
 const invoke = join(build, 'tools', 'tarnvelle-invoke');
 const rounds = Number(process.env.ROUNDS ?? 5);
 const DEMO = 'demo@tarnvelle.local';

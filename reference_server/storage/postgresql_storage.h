@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "reference_server/storage/storage.h"
 
@@ -13,5 +14,9 @@ namespace tarnvelle::server {
 // password only from libpq's environment or password file) and migrates it.
 Result<std::unique_ptr<Storage>> open_postgresql_storage(const std::string& conninfo,
                                                          StorageSettings settings);
+
+// SQL with SQLite's ?N placeholders written as PostgreSQL's $N; quoted texts, quoted names
+// and comments are left as they are.
+std::string postgresql_placeholders(std::string_view sql);
 
 }  // namespace tarnvelle::server

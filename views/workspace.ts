@@ -10,7 +10,8 @@ import { dashboard } from './dashboard/dashboard';
 import { h } from './dom';
 import type { GridKind, BuiltGrid } from './grid/data-grid';
 import { renderBalancesGrid } from './grid/balances-grid';
-import { renderHoldingsGrid } from './grid/holdings-grid';
+import type { HoldingRowsCache } from './grid/holding-rows';
+import { holdingRowsCache, renderHoldingsGrid } from './grid/holdings-grid';
 import type { WorkspaceIntents, WorkspaceModel } from './intents';
 import { installPickerDismissal, setupFlagPickers } from './pickers/flag-picker';
 import { errorBanner, loadingCard, statisticsToggle, tableToolbar } from './shell/blocks';
@@ -44,6 +45,11 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
   let grid: BuiltGrid | null = null;
   let gridHost: HTMLElement | null = null;
   let trend: TrendInteraction | null = null;
+  // The viewport size the last grid read: the next one, built in its place, starts from it.
+  let lastSize: { width: number; height: number } | null = null;
+  // The holdings rows and their sort orders, for the sorts and view switches between renders;
+  // every render drops them, since the records may have changed.
+  let holdingRows: HoldingRowsCache | null = null;
 
   const offsets = (): Offsets => {
     const viewport = grid?.viewport;
@@ -67,6 +73,7 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
   };
 
   const stopGrid = () => {
+    lastSize = grid?.size() ?? lastSize;
     grid?.stop();
     grid = null;
   };
@@ -81,14 +88,21 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
   const buildGrid = (carry: Offsets) => {
     stopGrid();
     if (!model || !on || !gridHost || !model.state.portfolio) return;
-    grid = model.state.activeTab === 'balances' ? renderBalancesGrid(model, on) : renderHoldingsGrid(model, on);
+    if (model.state.activeTab === 'balances') grid = renderBalancesGrid(model, on);
+    else {
+      holdingRows = holdingRowsCache(model, holdingRows);
+      grid = renderHoldingsGrid(model, on, holdingRows);
+    }
     gridHost.replaceChildren();
     if (!grid) return;
     gridHost.appendChild(grid.element);
-    // Offsets of 0 need no write (each write lays the page out at once).
+    // Offsets of 0 need no write (each write lays the page out at once, and then the grid
+    // reads its size for free); at 0 the grid paints for the size it had, so the render lays
+    // the page out once, at its end.
     if (carry.top !== 0) grid.viewport.scrollTop = carry.top;
     if (carry.left !== 0) grid.viewport.scrollLeft = carry.left;
-    grid.paint();
+    if (carry.top === 0 && carry.left === 0 && lastSize) grid.paint({ ...lastSize, top: 0, left: 0 });
+    else grid.paint();
   };
 
   const renderDataGrid = (carry: Offsets = offsets()) => {
@@ -214,15 +228,18 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
       const focus = focusKey();
       const areaScroll = root.querySelector('.workspace-area')?.scrollTop ?? 0;
       stopObservers();
+      holdingRows = null;
       model = nextModel;
       on = intents;
       gridHost = null;
-      document.documentElement.lang = locale(state);
 
       const area = h('main', { class: 'workspace-area' });
       if (state.error) area.appendChild(errorBanner(state.error));
       for (const block of tabBody(nextModel, intents)) area.appendChild(block);
       root.replaceChildren(h('div', { class: 'workspace' }, topBar(state, session), area));
+      // After the old view is gone: a new language restyles the whole document, and removing
+      // the focused old control would lay the old view out again in it first.
+      document.documentElement.lang = locale(state);
       if (areaScroll !== 0) area.scrollTop = areaScroll;
 
       setupFlagPickers(root, {

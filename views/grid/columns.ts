@@ -21,6 +21,10 @@ export function columnTemplate(widths: readonly number[], available = 0): string
 export interface ColumnSizing {
   /** Applies the current widths and the horizontal offset to header and rows. */
   sync(): void;
+  /** The same for a viewport width and offset the caller knows (reading them lays the page out). */
+  apply(available: number, scrollLeft: number): void;
+  /** The viewport width last read, or null before any read. */
+  width(): number | null;
   stop(): void;
 }
 
@@ -41,18 +45,22 @@ export function setupGridColumns(options: ColumnSizingOptions): ColumnSizing {
   const { grid, header, viewport, widths, defaults, resize, store } = options;
   // Only changed values are written: a scroll that moves nothing sideways restyles nothing.
   let applied = { template: '', width: '', shift: '' };
-  const sync = () => {
+  let readWidth: number | null = null;
+  const apply = (available: number, scrollLeft: number) => {
     const total = widths.reduce((sum, width) => sum + width, 0);
-    const available = viewport.clientWidth;
     const next = {
       template: columnTemplate(widths, available),
       width: `${Math.max(total, available)}px`,
-      shift: `translateX(${-viewport.scrollLeft}px)`,
+      shift: `translateX(${-scrollLeft}px)`,
     };
     if (next.template !== applied.template) grid.style.setProperty('--grid-columns', next.template);
     if (next.width !== applied.width) grid.style.setProperty('--grid-width', next.width);
     if (next.shift !== applied.shift) header.style.transform = next.shift;
     applied = next;
+  };
+  const sync = () => {
+    readWidth = viewport.clientWidth;
+    apply(readWidth, viewport.scrollLeft);
   };
 
   let drag: { pointer: number; column: number; startX: number; startWidth: number; grip: HTMLElement } | null = null;
@@ -93,9 +101,13 @@ export function setupGridColumns(options: ColumnSizingOptions): ColumnSizing {
   header.addEventListener('pointerup', onEnd);
   header.addEventListener('pointercancel', onEnd);
   header.addEventListener('dblclick', onDoubleClick);
-  sync();
+  // The widths alone, before the grid is in the document: a carried horizontal offset needs
+  // the canvas at its width.
+  apply(0, 0);
   return {
     sync,
+    apply,
+    width: () => readWidth,
     stop: () => {
       drag = null;
     },

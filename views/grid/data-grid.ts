@@ -44,10 +44,25 @@ export interface GridOptions<T> {
   readonly footer: HTMLElement;
 }
 
+/** A viewport's size and offsets. */
+export interface GridExtent {
+  readonly width: number;
+  readonly height: number;
+  readonly top: number;
+  readonly left: number;
+}
+
 export interface BuiltGrid {
   readonly element: HTMLElement;
   readonly viewport: HTMLElement;
-  paint(): void;
+  /**
+   * Applies the widths and paints the rows in view: for `known` when given (a grid built in
+   * the place of another of the same size need not lay the page out to learn it), else for
+   * what the viewport reads. A resize observer corrects a wrong guess before the next frame.
+   */
+  paint(known?: GridExtent): void;
+  /** The viewport's size as last read, or null before any read. */
+  size(): { width: number; height: number } | null;
   stop(): void;
 }
 
@@ -74,25 +89,36 @@ function headerCell<T>(kind: GridKind, column: ColumnSpec<T>, index: number, wid
   return h('div', { class: 'grid-head-cell', role: 'columnheader', 'aria-sort': state }, button, grip);
 }
 
-function rowElement<T>(options: GridOptions<T>, item: T, position: number): HTMLElement {
-  const id = options.rowId(item);
-  const row = h('div', {
-    class: position % 2 === 1 ? 'grid-row grid-row-even' : 'grid-row',
-    role: 'row',
-    'aria-rowindex': position + 2,
-    'data-row-id': id,
-  });
-  for (const column of options.columns) {
-    const cell = column.cell(item);
-    const element = h('div', { class: `grid-cell ${column.className ?? ''} ${cell.className ?? ''}`, role: 'gridcell' });
-    if (cell.content) element.appendChild(cell.content);
-    else if (cell.text !== undefined) {
-      element.textContent = cell.text;
-      element.title = cell.text;
+const cellClass = (column: ColumnSpec<unknown>, cell: Cell): string => `grid-cell ${column.className ?? ''} ${cell.className ?? ''}`;
+
+/**
+ * Rows are copies of one empty row with the grid's cells: one native copy per row instead of
+ * an element and its attributes per cell, then only what differs is written.
+ */
+function rowMaker<T>(options: GridOptions<T>): (item: T, position: number) => HTMLElement {
+  const columns = options.columns as readonly ColumnSpec<unknown>[];
+  const baseClasses = columns.map((column) => cellClass(column, {}));
+  const template = h('div', { class: 'grid-row', role: 'row' }, ...baseClasses.map((name) => h('div', { class: name, role: 'gridcell' })));
+  return (item, position) => {
+    const row = template.cloneNode(true) as HTMLElement;
+    if (position % 2 === 1) row.className = 'grid-row grid-row-even';
+    row.setAttribute('aria-rowindex', String(position + 2));
+    const id = options.rowId(item);
+    if (id !== null) row.setAttribute('data-row-id', id);
+    let element = row.firstElementChild as HTMLElement | null;
+    for (let index = 0; index < columns.length && element; index += 1) {
+      const column = columns[index]!;
+      const cell = column.cell(item);
+      if (cell.className) element.className = cellClass(column, cell);
+      if (cell.content) element.appendChild(cell.content);
+      else if (cell.text !== undefined) {
+        element.textContent = cell.text;
+        element.title = cell.text;
+      }
+      element = element.nextElementSibling as HTMLElement | null;
     }
-    row.appendChild(element);
-  }
-  return row;
+    return row;
+  };
 }
 
 export function buildGrid<T>(options: GridOptions<T>): BuiltGrid {
@@ -127,13 +153,14 @@ export function buildGrid<T>(options: GridOptions<T>): BuiltGrid {
   // started or ended is drawn again.
   const busyWhenBuilt = new WeakMap<HTMLElement, boolean>();
   const busy = (index: number) => options.rowBusy?.(options.items[index]!) ?? false;
+  const rowElement = rowMaker(options);
   const virtual = virtualize(
     viewport,
     canvas,
     {
       count: options.items.length,
       build: (index) => {
-        const row = rowElement(options, options.items[index]!, index);
+        const row = rowElement(options.items[index]!, index);
         busyWhenBuilt.set(row, busy(index));
         return row;
       },
@@ -144,9 +171,19 @@ export function buildGrid<T>(options: GridOptions<T>): BuiltGrid {
   return {
     element,
     viewport,
-    paint: () => {
-      sizing.sync();
-      virtual.paint();
+    paint: (known) => {
+      if (known) {
+        sizing.apply(known.width, known.left);
+        virtual.paint({ top: known.top, height: known.height });
+      } else {
+        sizing.sync();
+        virtual.paint();
+      }
+    },
+    size: () => {
+      const width = sizing.width();
+      const height = virtual.height();
+      return width === null || height === null ? null : { width, height };
     },
     stop: () => {
       sizing.stop();
@@ -159,33 +196,65 @@ export { ROW_HEIGHT };
 
 /** The edit or delete icon of a row: a stroked 16 × 16 drawing in the text colour. */
 export function rowActionIcon(kind: 'edit' | 'delete'): SVGSVGElement {
+  return actionIcon(kind).cloneNode(true) as SVGSVGElement;
+}
+
+const icons = new Map<string, SVGSVGElement>();
+
+function actionIcon(kind: 'edit' | 'delete'): SVGSVGElement {
+  let icon = icons.get(kind);
+  if (!icon) {
+    icon = drawnActionIcon(kind);
+    icons.set(kind, icon);
+  }
+  return icon;
+}
+
+function drawnActionIcon(kind: 'edit' | 'delete'): SVGSVGElement {
   const d = kind === 'edit' ? 'M3 13l2.7-.6L13 5.1 10.9 3 3.6 10.3 3 13zM9.8 4.1l2.1 2.1' : 'M3 5h10M6 5V3h4v2M4 5l.7 9h6.6l.7-9M6.5 7v5M9.5 7v5';
   const stroke = { fill: 'none', stroke: 'currentColor', 'stroke-width': 1.3, 'stroke-linecap': 'round', 'stroke-linejoin': 'round' };
   return drawing('0 0 16 16', [{ tag: 'path', attributes: { d, ...stroke } }], { 'aria-hidden': 'true', class: 'grid-action-icon' });
 }
 
+// One actions block per language and record kind, copied for each row.
+const actionBlocks = new Map<string, HTMLElement>();
+
 /** The actions cell of an editable row; the workspace handles the clicks by delegation. */
 export function rowActions(language: string, record: 'holding' | 'balance', id: string, deleting: boolean): HTMLElement {
+  const key = `${language}|${record}`;
+  let block = actionBlocks.get(key);
+  if (!block) {
+    block = actionBlock(language, record);
+    actionBlocks.set(key, block);
+  }
+  const copy = block.cloneNode(true) as HTMLElement;
+  const edit = copy.firstElementChild!;
+  const remove = copy.lastElementChild!;
+  // Ids let a closing dialog give the focus back to the new button of the same row.
+  edit.id = `edit-${record}-${id}`;
+  remove.id = `delete-${record}-${id}`;
+  if (deleting) remove.setAttribute('aria-disabled', 'true');
+  return copy;
+}
+
+function actionBlock(language: string, record: 'holding' | 'balance'): HTMLElement {
   const label = (key: string) => text(key, language);
   return h(
     'div',
     { class: 'grid-actions' },
     h(
       'button',
-      // Ids let a closing dialog give the focus back to the new button of the same row.
-      { type: 'button', id: `edit-${record}-${id}`, class: 'grid-action grid-action-edit', 'data-action': `edit-${record}`, 'aria-label': label('edit'), title: label('edit') },
+      { type: 'button', class: 'grid-action grid-action-edit', 'data-action': `edit-${record}`, 'aria-label': label('edit'), title: label('edit') },
       rowActionIcon('edit'),
     ),
     h(
       'button',
       {
         type: 'button',
-        id: `delete-${record}-${id}`,
         class: 'grid-action grid-action-delete',
         'data-action': `delete-${record}`,
         'aria-label': label('delete'),
         title: label('delete'),
-        'aria-disabled': deleting ? 'true' : null,
       },
       rowActionIcon('delete'),
     ),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Holding, Portfolio } from '../../client/records';
-import { combineHoldings, costReturnPercent, displayRows, holdingRows, type DisplayRow } from './holding-rows';
+import { combineHoldings, costReturnPercent, displayRows, HoldingRowsCache, holdingRows, type DisplayRow } from './holding-rows';
 
 const collator = new Intl.Collator('en-US', { sensitivity: 'base', numeric: true });
 
@@ -154,5 +154,54 @@ describe('holdingRows sorting', () => {
   it('gives combined rows no id, so they carry no actions', () => {
     const pairs = holdingRows(portfolio(rows), null, true, null, collator);
     expect(pairs.every((pair) => pair.id === null)).toBe(true);
+  });
+});
+
+describe('HoldingRowsCache', () => {
+  const ids = (pairs: { id: string | null }[]) => pairs.map((pair) => pair.id);
+  const byBroker = { column: 'broker', descending: false };
+
+  it('sorts again by the collator it is given: a language switch orders texts its own way', () => {
+    // Swedish puts Ä after Z; English sorts it with A.
+    const rows = [row({ id: 'z', broker: 'Zeta' }), row({ id: 'ae', broker: 'Ärla' }), row({ id: 'a', broker: 'Alpha' })];
+    const cache = new HoldingRowsCache(portfolio(rows), null);
+    expect(ids(cache.rows(false, byBroker, collator))).toEqual(['a', 'ae', 'z']);
+    const swedish = new Intl.Collator('sv-SE', { sensitivity: 'base', numeric: true });
+    expect(ids(cache.rows(false, byBroker, swedish))).toEqual(['a', 'z', 'ae']);
+    expect(ids(cache.rows(false, byBroker, collator))).toEqual(['a', 'ae', 'z']);
+  });
+
+  it('gives the rows and orders holdingRows gives, in both views, sorted or not', () => {
+    const rows = [
+      row({ id: 'a', code: 'A10', broker: 'Beta', quantity: 3 }),
+      row({ id: 'b', code: 'a2', quantity: 1, day_change_percent: 2 }),
+      row({ id: 'c', code: 'A10', broker: 'Gamma', quantity: 3, day_change_percent: -1 }),
+    ];
+    const cache = new HoldingRowsCache(portfolio(rows), null);
+    for (const combined of [false, true]) {
+      for (const sort of [null, { column: 'code', descending: true }, { column: 'day_change_percent', descending: false }, { column: 'quantity', descending: true }]) {
+        expect(cache.rows(combined, sort, collator), `${combined} ${JSON.stringify(sort)}`).toEqual(holdingRows(portfolio(rows), null, combined, sort, collator));
+      }
+    }
+  });
+
+  it.each([
+    ['a quote landing in a stored holding', (stored: Holding[]) => { stored[0]!.day_change_percent = 9; }],
+    ['a new price', (stored: Holding[]) => { stored[1]!.current_price = 99; }],
+    ['a holding replaced at its index', (stored: Holding[]) => { stored[0] = { ...stored[0]! }; }],
+    ['a holding added', (stored: Holding[]) => { stored.push(row({ id: 'd' })); }],
+  ])('no longer holds the records after %s', (_case, change) => {
+    const stored = portfolio([row({ id: 'a', day_change_percent: 1 }), row({ id: 'b', current_price: 12 })]);
+    const cache = new HoldingRowsCache(stored, null);
+    expect(cache.holds(stored, null)).toBe(true);
+    change(stored.holdings);
+    expect(cache.holds(stored, null)).toBe(false);
+  });
+
+  it('no longer holds the records for another portfolio or summary', () => {
+    const stored = portfolio([row({ id: 'a' })]);
+    const cache = new HoldingRowsCache(stored, null);
+    expect(cache.holds(portfolio([...stored.holdings]), null)).toBe(false);
+    expect(cache.holds(stored, { positions: [] } as never)).toBe(false);
   });
 });

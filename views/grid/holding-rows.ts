@@ -3,7 +3,8 @@
 
 import type { Holding, LocalSummary, Portfolio } from '../../client/records';
 import type { GridSort } from '../../client/state';
-import { sortItems, type SortValue } from './sort';
+import { ListOrders } from './list-orders';
+import type { SortValue } from './sort';
 
 export const HOLDING_SORT_KEYS = [
   'broker',
@@ -169,6 +170,69 @@ export function holdingSortValue(pair: HolderRow, key: HoldingSortKey): SortValu
   return finite(value) ? value : 0;
 }
 
+function unsortedRows(portfolio: Portfolio, summary: LocalSummary | null, combined: boolean): HolderRow[] {
+  if (!combined) return separateRows(portfolio, summary);
+  return combineHoldings(displayRows(portfolio, summary).rows).map((row) => ({
+    row,
+    dayChange: row.day_change_percent,
+    costReturn: costReturnPercent(row),
+    returnSort: row.return_percent,
+    id: null,
+  }));
+}
+
+/**
+ * The rows of one portfolio and summary with their orders, kept while neither changes: a sort
+ * or a view switch then neither builds the rows again nor sorts by a column a second time.
+ * Its owner drops it whenever the records may have changed; a collator other than the one the
+ * orders were made with (another language) makes them again.
+ */
+export class HoldingRowsCache {
+  private readonly views = new Map<boolean, ListOrders<HolderRow>>();
+  // The stored holdings as they were: quotes land in them in place, between renders.
+  private readonly stored: readonly Holding[];
+  private readonly storedPrices: unknown[];
+  private readonly storedChanges: unknown[];
+
+  constructor(
+    readonly portfolio: Portfolio,
+    readonly summary: LocalSummary | null,
+  ) {
+    this.stored = [...portfolio.holdings];
+    this.storedPrices = this.stored.map((holding) => holding.current_price);
+    this.storedChanges = this.stored.map((holding) => holding.day_change_percent);
+  }
+
+  /** Whether the rows still show these records: the same lists, holdings and quotes. */
+  holds(portfolio: Portfolio, summary: LocalSummary | null): boolean {
+    if (portfolio !== this.portfolio || summary !== this.summary) return false;
+    const holdings = portfolio.holdings;
+    if (holdings.length !== this.stored.length) return false;
+    for (let index = 0; index < holdings.length; index += 1) {
+      const holding = holdings[index]!;
+      if (
+        holding !== this.stored[index] ||
+        !Object.is(holding.current_price, this.storedPrices[index]) ||
+        !Object.is(holding.day_change_percent, this.storedChanges[index])
+      ) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  rows(combined: boolean, sort: GridSort | null, collator: Intl.Collator): HolderRow[] {
+    let orders = this.views.get(combined);
+    if (!orders || orders.collator !== collator) {
+      orders = new ListOrders(orders?.items ?? unsortedRows(this.portfolio, this.summary, combined), collator);
+      this.views.set(combined, orders);
+    }
+    if (!sort || !(HOLDING_SORT_KEYS as readonly string[]).includes(sort.column)) return [...orders.items];
+    const key = sort.column as HoldingSortKey;
+    return orders.sorted(key, (pair) => holdingSortValue(pair, key), sort.descending);
+  }
+}
+
 /** The grid's rows in display order, each naming its stored holding (separate view only). */
 export function holdingRows(
   portfolio: Portfolio,
@@ -177,16 +241,5 @@ export function holdingRows(
   sort: GridSort | null,
   collator: Intl.Collator,
 ): HolderRow[] {
-  const pairs: HolderRow[] = combined
-    ? combineHoldings(displayRows(portfolio, summary).rows).map((row) => ({
-        row,
-        dayChange: row.day_change_percent,
-        costReturn: costReturnPercent(row),
-        returnSort: row.return_percent,
-        id: null,
-      }))
-    : separateRows(portfolio, summary);
-  if (!sort || !(HOLDING_SORT_KEYS as readonly string[]).includes(sort.column)) return pairs;
-  const key = sort.column as HoldingSortKey;
-  return sortItems(pairs, (pair) => holdingSortValue(pair, key), sort.descending, collator);
+  return new HoldingRowsCache(portfolio, summary).rows(combined, sort, collator);
 }

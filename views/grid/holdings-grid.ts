@@ -9,7 +9,7 @@ import { DEFAULT_COMBINED_HOLDING_WIDTHS, DEFAULT_HOLDING_WIDTHS, PREFERENCE_KEY
 import { h } from '../dom';
 import type { WorkspaceIntents, WorkspaceModel } from '../intents';
 import { buildGrid, rowActions, type BuiltGrid, type Cell, type ColumnSpec } from './data-grid';
-import { holdingRows, type HolderRow } from './holding-rows';
+import { HoldingRowsCache, type HolderRow } from './holding-rows';
 
 function signedPercent(value: number | null | undefined): Cell {
   if (typeof value !== 'number' || !Number.isFinite(value)) return { text: MISSING_VALUE, className: 'numeric' };
@@ -69,11 +69,23 @@ function holdingsFooter(model: WorkspaceModel, count: number): HTMLElement {
   );
 }
 
-export function renderHoldingsGrid(model: WorkspaceModel, on: Pick<WorkspaceIntents, 'resizeColumn' | 'storeColumnWidths'>): BuiltGrid | null {
+/** The rows cache for the model's records: `kept` while it still holds them, else a new one. */
+export function holdingRowsCache(model: WorkspaceModel, kept: HoldingRowsCache | null): HoldingRowsCache | null {
+  const { portfolio, localSummary } = model.state;
+  if (!portfolio) return null;
+  return kept?.holds(portfolio, localSummary) ? kept : new HoldingRowsCache(portfolio, localSummary);
+}
+
+export function renderHoldingsGrid(
+  model: WorkspaceModel,
+  on: Pick<WorkspaceIntents, 'resizeColumn' | 'storeColumnWidths'>,
+  rows: HoldingRowsCache | null = null,
+): BuiltGrid | null {
   const { state, grid } = model;
   if (!state.portfolio) return null;
   const combined = state.holdingViewMode === 'combined';
-  const items = holdingRows(state.portfolio, state.localSummary, combined, grid.holdingsSort, nameCollator(locale(state), true));
+  const cache = holdingRowsCache(model, rows)!;
+  const items = cache.rows(combined, grid.holdingsSort, nameCollator(locale(state), true));
   const widths = combined ? grid.combinedHoldingWidths : grid.holdingWidths;
   const key = combined ? PREFERENCE_KEYS.combinedHoldingWidths : PREFERENCE_KEYS.holdingWidths;
   return buildGrid({

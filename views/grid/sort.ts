@@ -25,6 +25,18 @@ export function sortItems<T>(
   collator: Intl.Collator,
 ): T[] {
   const count = items.length;
+  const order = orderOfKeys(sortKeys(items, valueOf, collator), descending);
+  const sorted = new Array<T>(count);
+  for (let index = 0; index < count; index += 1) sorted[index] = items[order[index]!]!;
+  return sorted;
+}
+
+/**
+ * One number per item that orders as its value does: the rank of its text when every value is
+ * a text, else the value as a number (an unparsable one as 0).
+ */
+export function sortKeys<T>(items: readonly T[], valueOf: (item: T) => SortValue, collator: Intl.Collator): Float64Array {
+  const count = items.length;
   const values = items.map(valueOf);
   const keys = new Float64Array(count);
   if (values.every((value) => typeof value === 'string')) keys.set(textRanks(values as string[], collator));
@@ -34,10 +46,7 @@ export function sortItems<T>(
       keys[index] = Number.isNaN(number) ? 0 : number;
     }
   }
-  const order = orderOfKeys(keys, descending);
-  const sorted = new Array<T>(count);
-  for (let index = 0; index < count; index += 1) sorted[index] = items[order[index]!]!;
-  return sorted;
+  return keys;
 }
 
 /** Each text's rank among the distinct texts; texts the collator calls equal share a rank. */

@@ -54,6 +54,20 @@ function expectWindow(canvas: HTMLElement, count: number, offset: number): void 
   expect(canvas.querySelector<HTMLElement>('.grid-block')!.style.transform).toBe(`translateY(${first * ROW_HEIGHT}px)`);
 }
 
+describe('rowWindow', () => {
+  // A viewport of ten rows: eight spare rows on each side of the view, as many as the list has.
+  it.each([
+    ['at the top: the view and eight below', 1000, 0, { first: 0, last: 18 }],
+    ['a few rows down: the rows above it, the view and eight below', 1000, 3 * ROW_HEIGHT, { first: 0, last: 21 }],
+    ['in the middle: eight, the view, eight', 1000, 100 * ROW_HEIGHT + 5, { first: 92, last: 118 }],
+    ['at the end: eight above the view, nothing below the last row', 1000, 990 * ROW_HEIGHT, { first: 982, last: 1000 }],
+    ['a list shorter than the view', 4, 0, { first: 0, last: 4 }],
+    ['an empty list', 0, 0, { first: 0, last: 0 }],
+  ])('%s', (_case, count, offset, expected) => {
+    expect(rowWindow(count, offset, VIEWPORT_HEIGHT)).toEqual(expected);
+  });
+});
+
 describe('virtual scrolling', () => {
   it('paints the window for every offset reached by small steps, jumps and steps back', () => {
     const count = 1000;

@@ -1,5 +1,5 @@
 // Virtual scrolling: the canvas keeps the whole list's height while only the rows in view,
-// plus 8 above and 8 below, exist in one block placed at the first of them.
+// plus up to 8 above and 8 below, exist in one block placed at the first of them.
 
 import { h } from '../dom';
 
@@ -14,14 +14,29 @@ export interface RowWindow {
 
 /** Which rows to build for a scroll position and viewport height. */
 export function rowWindow(count: number, scrollTop: number, viewportHeight: number, rowHeight = ROW_HEIGHT): RowWindow {
-  const first = Math.max(0, Math.floor(scrollTop / rowHeight) - OVERSCAN);
-  const visible = Math.ceil(viewportHeight / rowHeight) + 2 * OVERSCAN;
-  return { first, last: Math.min(count, first + visible) };
+  const firstVisible = Math.floor(scrollTop / rowHeight);
+  // The spare rows lie on each side of the view: at the top of the list none are above it, and
+  // the rows below stay 8, not 16.
+  const first = Math.max(0, firstVisible - OVERSCAN);
+  const last = firstVisible + Math.ceil(viewportHeight / rowHeight) + OVERSCAN;
+  return { first, last: Math.max(first, Math.min(count, last)) };
+}
+
+/** A viewport's vertical offset and height, as last read or as the caller knows them. */
+export interface ViewportExtent {
+  top: number;
+  height: number;
 }
 
 export interface Virtualizer {
-  /** Rebuilds the visible block for the viewport's current offset. */
-  paint(): void;
+  /**
+   * Rebuilds the visible block for the viewport's current offset, or for `known` when the
+   * caller has it: reading the viewport lays the page out, and a fresh grid would do so once
+   * more than it needs.
+   */
+  paint(known?: ViewportExtent): void;
+  /** The height last read from the viewport, or null before any read. */
+  height(): number | null;
   stop(): void;
 }
 
@@ -106,8 +121,10 @@ export function virtualize(viewport: HTMLElement, canvas: HTMLElement, source: R
   const block = new RowBlock(source);
   canvas.replaceChildren(block.element);
   let painted: RowWindow | null = null;
-  const paint = (force: boolean) => {
-    const range = rowWindow(source.count, viewport.scrollTop, viewport.clientHeight);
+  let readHeight: number | null = null;
+  const paint = (force: boolean, known?: ViewportExtent) => {
+    if (!known) readHeight = viewport.clientHeight;
+    const range = known ? rowWindow(source.count, known.top, known.height) : rowWindow(source.count, viewport.scrollTop, readHeight!);
     if (force || !painted) block.rebuild(range);
     else if (painted.first !== range.first || painted.last !== range.last) block.shift(range);
     painted = range;
@@ -125,7 +142,8 @@ export function virtualize(viewport: HTMLElement, canvas: HTMLElement, source: R
     : null;
   observer?.observe(viewport);
   return {
-    paint: () => paint(true),
+    paint: (known) => paint(true, known),
+    height: () => readHeight,
     stop: () => {
       observer?.disconnect();
       viewport.removeEventListener('scroll', onScroll);

@@ -1,0 +1,59 @@
+// The orders of one list by its sort columns, each worked out once: the keys are ranked and
+// ordered on the first sort by a column, and every later sort by it, in either direction, only
+// copies the items out in that order.
+
+import { orderOfKeys, sortKeys, type SortValue } from './sort';
+
+interface ColumnOrder {
+  readonly keys: Float64Array;
+  readonly ascending: Uint32Array;
+  descending: Uint32Array | null;
+}
+
+/**
+ * Positions in descending order from the ascending ones: runs of equal keys in reverse order,
+ * each run keeping its source order (as a stable sort would).
+ */
+export function reversedRuns(ascending: Uint32Array, keys: Float64Array): Uint32Array {
+  const count = ascending.length;
+  const order = new Uint32Array(count);
+  let written = 0;
+  let end = count;
+  while (end > 0) {
+    const key = keys[ascending[end - 1]!]!;
+    let start = end - 1;
+    while (start > 0 && keys[ascending[start - 1]!] === key) start -= 1;
+    order.set(ascending.subarray(start, end), written);
+    written += end - start;
+    end = start;
+  }
+  return order;
+}
+
+export class ListOrders<T> {
+  private readonly columns = new Map<string, ColumnOrder>();
+
+  /** The items must not change while the orders are kept; the collator ranks their texts. */
+  constructor(
+    readonly items: readonly T[],
+    readonly collator: Intl.Collator,
+  ) {}
+
+  sorted(column: string, valueOf: (item: T) => SortValue, descending: boolean): T[] {
+    let entry = this.columns.get(column);
+    if (!entry) {
+      const keys = sortKeys(this.items, valueOf, this.collator);
+      entry = { keys, ascending: orderOfKeys(keys, false), descending: null };
+      this.columns.set(column, entry);
+    }
+    let order = entry.ascending;
+    if (descending) {
+      entry.descending ??= reversedRuns(entry.ascending, entry.keys);
+      order = entry.descending;
+    }
+    const { items } = this;
+    const sorted = new Array<T>(order.length);
+    for (let index = 0; index < order.length; index += 1) sorted[index] = items[order[index]!]!;
+    return sorted;
+  }
+}

@@ -64,7 +64,7 @@ CREATE TABLE browser_states (
 CREATE TABLE portfolios (
   user_id BIGINT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
   revision BIGINT NOT NULL,
-  payload TEXT COLLATE "C" @COMPRESSED@ NOT NULL,
+  payload TEXT @COMPRESSED@ COLLATE "C" NOT NULL,
   updated_at BIGINT NOT NULL
 );
 CREATE TABLE portfolio_revisions (
@@ -73,7 +73,7 @@ CREATE TABLE portfolio_revisions (
   saved_at BIGINT NOT NULL,
   holdings BIGINT NOT NULL,
   balances BIGINT NOT NULL,
-  payload TEXT COLLATE "C" @COMPRESSED@ NOT NULL,
+  payload TEXT @COMPRESSED@ COLLATE "C" NOT NULL,
   PRIMARY KEY (user_id, revision)
 );
 CREATE TABLE snapshots (
@@ -81,7 +81,7 @@ CREATE TABLE snapshots (
   day TEXT COLLATE "C" NOT NULL,
   revision BIGINT NOT NULL,
   source TEXT COLLATE "C" NOT NULL,
-  payload TEXT COLLATE "C" @COMPRESSED@ NOT NULL,
+  payload TEXT @COMPRESSED@ COLLATE "C" NOT NULL,
   PRIMARY KEY (user_id, day)
 );
 CREATE TABLE transactions (

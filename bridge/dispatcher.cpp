@@ -11,8 +11,9 @@ Failure not_found(const std::string& name) { return fail("Command " + name + " n
 
 // One parser per thread, kept between calls: a fresh parser's first large document costs
 // far more in fresh memory pages than the parse itself (about 0.5 s against 30 ms for a
-// ten-year performance history), so the window thread keeps its working memory. A nested
-// call on the same thread gets a parser of its own.
+// ten-year performance history), so the window thread keeps its working memory while calls
+// come in (release_large_parser_memory gives it back once they stop). A nested call on the
+// same thread gets a parser of its own.
 class ThreadParser {
  public:
   ThreadParser() : parser_(in_use_ ? own_ : shared()), claimed_(!in_use_) { in_use_ = true; }
@@ -23,11 +24,13 @@ class ThreadParser {
   ThreadParser& operator=(const ThreadParser&) = delete;
   simdjson::dom::parser& get() { return parser_; }
 
- private:
   static simdjson::dom::parser& shared() {
     thread_local simdjson::dom::parser parser;
     return parser;
   }
+  static bool in_use() { return in_use_; }
+
+ private:
   static thread_local bool in_use_;
   simdjson::dom::parser own_;
   simdjson::dom::parser& parser_;
@@ -35,6 +38,10 @@ class ThreadParser {
 };
 
 thread_local bool ThreadParser::in_use_ = false;
+
+// Documents up to this size keep their parser warm for good: its working memory is a few
+// megabytes at most, where a whole portfolio's or history's is tens.
+constexpr std::size_t kKeptParserCapacity = 256 * 1024;
 
 Result<std::string> execute(const std::string& name, const Command& command,
                             const std::string& arguments_json, const CommandContext& context) {
@@ -62,8 +69,21 @@ void Dispatcher::dispatch(const std::string& name, std::string arguments_json, C
   if (command->thread == CommandThread::Main) {
     return reply(execute(name, *command, arguments_json, context_));
   }
+  // Worker commands wait on the network, next to which a fresh parser's pages cost
+  // nothing: a worker gives a large document's working memory back at once.
   pool_.post([name, command, arguments = std::move(arguments_json), context = context_,
-              reply = std::move(reply)] { reply(execute(name, *command, arguments, context)); });
+              reply = std::move(reply)] {
+    reply(execute(name, *command, arguments, context));
+    release_large_parser_memory();
+  });
+}
+
+std::size_t thread_parser_capacity() { return ThreadParser::shared().capacity(); }
+
+void release_large_parser_memory() {
+  if (ThreadParser::in_use()) return;
+  simdjson::dom::parser& parser = ThreadParser::shared();
+  if (parser.capacity() > kKeptParserCapacity) parser = simdjson::dom::parser();
 }
 
 Result<std::string> run_command(const CommandTable& table, const std::string& name,

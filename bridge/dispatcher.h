@@ -2,6 +2,7 @@
 // Runs one bridge call: looks the name up, reads the arguments and runs the command on
 // the calling thread (Main) or as a task on the worker pool (Worker).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,12 @@ class Dispatcher {
   WorkerPool& pool_;
   CommandContext context_;
 };
+
+// The calling thread keeps its JSON parser's working memory between calls (bytes of
+// document it is sized for). Release gives it back when it was sized for a large document
+// (a whole portfolio or history), leaving small ones warm; not while a call runs.
+std::size_t thread_parser_capacity();
+void release_large_parser_memory();
 
 // Runs a command to completion on the calling thread, whatever its kind (tests, tools).
 Result<std::string> run_command(const CommandTable& table, const std::string& name,

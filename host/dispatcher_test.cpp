@@ -323,3 +323,71 @@ TEST(Dispatch, NestedCallKeepsTheOuterArguments) {
 
 }  // namespace
 }  // namespace tarnvelle
+
+namespace tarnvelle {
+namespace {
+
+// An argument object whose text is about `bytes` long.
+std::string args_of_size(std::size_t bytes) {
+  return R"({"text":")" + std::string(bytes, 'x') + R"("})";
+}
+
+// The window thread keeps its parser between calls; release gives a large document's
+// working memory back and leaves a small one's warm.
+TEST(ParserMemory, ReleaseDropsOnlyALargeDocumentsParser) {
+  struct Case {
+    const char* name;
+    std::size_t argument_bytes;
+    bool released;
+  } cases[] = {
+      {"a catalogue-sized call stays warm", 2 * 1024, false},
+      {"a whole portfolio is given back", 2 * 1024 * 1024, true},
+  };
+  auto table = echo_table();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    release_large_parser_memory();
+    ASSERT_TRUE(run_command(table, "echo_text", args_of_size(c.argument_bytes)));
+    const std::size_t sized = thread_parser_capacity();
+    EXPECT_GE(sized, c.argument_bytes);
+    release_large_parser_memory();
+    EXPECT_EQ(thread_parser_capacity(), c.released ? 0u : sized);
+  }
+}
+
+// A command running on a large argument keeps its parsed arguments even when something
+// asks for the memory back meanwhile.
+TEST(ParserMemory, NoReleaseWhileACallReadsItsArguments) {
+  CommandTable table;
+  table.add("release_then_read", CommandThread::Main,
+            [](const CommandArgs& args, const CommandContext&) -> Result<std::string> {
+              release_large_parser_memory();
+              TRY_ASSIGN(text, args.text("text"));
+              return std::to_string(text.size());
+            });
+  auto outcome = run_command(table, "release_then_read", args_of_size(1024 * 1024));
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(*outcome, std::to_string(1024 * 1024));
+}
+
+// Worker commands wait on the network: a worker gives a large document's parser back as
+// soon as its call ends.
+TEST(ParserMemory, AWorkerKeepsNoLargeParserAfterItsCall) {
+  CommandTable table;
+  table.add("worker_capacity", CommandThread::Worker,
+            [](const CommandArgs&, const CommandContext&) -> Result<std::string> {
+              return std::to_string(thread_parser_capacity());
+            });
+  WorkerPool pool(1);  // both calls on the same thread
+  Dispatcher dispatcher(table, pool, {});
+  const auto call = [&](const std::string& args) {
+    std::promise<std::string> answer;
+    dispatcher.dispatch("worker_capacity", args, [&](Result<std::string> r) { answer.set_value(r ? *r : r.error()); });
+    return std::stoul(answer.get_future().get());
+  };
+  EXPECT_GE(call(args_of_size(2 * 1024 * 1024)), 2u * 1024 * 1024);
+  EXPECT_LT(call(R"({"text":"small"})"), 64u * 1024);
+}
+
+}  // namespace
+}  // namespace tarnvelle

@@ -54,15 +54,19 @@ void BridgeFront::on_open_message(std::string_view page_address, std::optional<s
 }
 
 // Answers leave freed heap behind in the allocator (a whole portfolio, a history, a few
-// megabytes over an account load); it goes back to the system once the bridge has been
-// quiet for a moment, so a busy stretch of calls trims once, not after each one: each
-// answer schedules a trim that runs only if no answer came after it.
+// megabytes over an account load), and the window thread's parser stays sized for the
+// largest argument it read (over ten megabytes for 1,000 holdings); both go back to the
+// system once the bridge has been quiet for a moment, so a busy stretch of calls trims
+// once, not after each one: each answer schedules a trim that runs only if no answer came
+// after it.
 void BridgeFront::finish(std::unique_ptr<PageCall> call, const Result<std::string>& result) {
   call->answer(result);
   call.reset();
   const std::uint64_t answer = ++answers_;
   platform_.post_to_window_thread_after(kQuietPeriod, [this, answer] {
-    if (answer == answers_) platform_.trim_heap();
+    if (answer != answers_) return;
+    release_large_parser_memory();
+    platform_.trim_heap();
   });
 }
 

@@ -225,5 +225,23 @@ TEST(BridgeFront, TrimsTheHeapOnceTheBridgeIsQuiet) {
   EXPECT_EQ(answers.given.size(), 4u);
 }
 
+// The window thread's parser, sized for a whole portfolio by a large argument, is given back
+// with the heap once the bridge is quiet.
+TEST(BridgeFront, AQuietBridgeGivesTheLargeParserBack) {
+  FakePlatform platform;
+  const CommandTable table = sample_table();
+  BridgeFront front(table, CommandContext{}, platform);
+  Answers answers;
+  const std::string holdings(2 * 1024 * 1024, 'x');
+  front.on_command_message(kAppPage, R"({"cmd":"main_echo","args":{"holdings":")" + holdings + R"("}})",
+                           std::make_unique<FakeCall>(answers));
+  ASSERT_EQ(answers.given.size(), 1u);
+  EXPECT_GE(thread_parser_capacity(), holdings.size());
+  ASSERT_EQ(platform.delayed.size(), 1u);
+  platform.delayed[0].second();
+  EXPECT_EQ(platform.trims, 1);
+  EXPECT_EQ(thread_parser_capacity(), 0u);
+}
+
 }  // namespace
 }  // namespace tarnvelle

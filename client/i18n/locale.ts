@@ -13,7 +13,11 @@ const resolved = new Map<string, string | null>();
 
 /** The canonical form of a candidate tag, or null when it is blank, malformed or without data. */
 export function usableLocale(candidate: string | null | undefined): string | null {
-  if (typeof candidate !== 'string' || candidate.trim() === '') return null;
+  if (typeof candidate !== 'string') return null;
+  // Asked for every formatted value: a tag seen before is answered before any text work.
+  const seen = resolved.get(candidate);
+  if (seen !== undefined) return seen;
+  if (candidate.trim() === '') return null;
   let tag = candidate.trim().replace(/_/g, '-');
   if (tag === 'en-EU') tag = 'en-GB';
   const known = resolved.get(tag);
@@ -26,6 +30,7 @@ export function usableLocale(candidate: string | null | undefined): string | nul
     // Malformed tag: the next candidate is tried.
   }
   resolved.set(tag, result);
+  resolved.set(candidate, result);
   return result;
 }
 

@@ -44,7 +44,7 @@ export function chartShapes(model: TrendModel, labels: ChartLabels): Shape[] {
       : []),
     { tag: 'path', attributes: { class: 'trend-line trend-line-account', d: linePath(model.account, scales) } },
     { tag: 'path', attributes: { class: 'trend-line trend-line-index', d: linePath(model.spx, scales) } },
-    // Filled with the markers' elements (`markerElements`).
+    // Filled with the markers' elements (`drawMarkers`).
     { tag: 'g', attributes: { class: 'trend-markers' } },
     crosshair,
     text({ class: 'trend-date-label', x: layout.plotLeft, y: dateY, 'text-anchor': 'start' }, labels.date(scales.minX)),

@@ -21,10 +21,19 @@ function pad(value: number, width: number): string {
  * as the list reads it (a text the list shows as stored gets no marker).
  */
 export function transactionDay(tradedAt: string): string | null {
-  const traded = parseTradeTime(tradedAt);
-  if (traded === null) return null;
-  return `${pad(traded.getFullYear(), 4)}-${pad(traded.getMonth() + 1, 2)}-${pad(traded.getDate(), 2)}`;
+  let day = tradeDays.get(tradedAt);
+  if (day === undefined) {
+    const traded = parseTradeTime(tradedAt);
+    day = traded === null ? null : `${pad(traded.getFullYear(), 4)}-${pad(traded.getMonth() + 1, 2)}-${pad(traded.getDate(), 2)}`;
+    if (tradeDays.size >= REMEMBERED_DAYS) tradeDays.clear();
+    tradeDays.set(tradedAt, day);
+  }
+  return day;
 }
+
+// Every render of the chart reads the same trade times again; each is parsed once.
+const REMEMBERED_DAYS = 50_000;
+const tradeDays = new Map<string, string | null>();
 
 /** The first of the ascending dates on or after `day`, or undefined when all are earlier. */
 function marketDayOf(marketDates: readonly string[], day: string): string | undefined {

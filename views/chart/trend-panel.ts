@@ -17,7 +17,7 @@ import type { TrendScale } from '../../client/state';
 import { h } from '../dom';
 import { drawing } from '../svg';
 import { chartShapes } from './chart-drawing';
-import { markerElements } from './marker-drawing';
+import { drawMarkers } from './marker-drawing';
 import { moneyTrendModel, trendModel, type TrendModel } from './model';
 import { chartWidthFor } from './scales';
 import { trendTexts } from './trend-texts';
@@ -189,7 +189,7 @@ function chartBody(view: TrendPanelView, model: TrendModel, panel: HTMLElement):
     height: layout.height,
     'aria-hidden': 'true',
   });
-  svg.querySelector('.trend-markers')!.appendChild(markerElements(model, texts));
+  drawMarkers(svg.querySelector<SVGGElement>('.trend-markers')!, model, texts);
   drawnTrends.set(panel, { model, view });
   const chart = h(
     'div',

@@ -1,11 +1,13 @@
 // Workspace and grid benchmarks in headless Chromium on the built interface with a scripted
 // host (figures printed, never asserted): a full workspace render with 1,000 holdings, one
 // scroll step of the holdings grid with 100,000 holdings, and re-sorting 100,000 holdings.
+// Each measure prints its median and worst beside a plain-DOM floor taken in the same page.
 // Usage: node bench/interface/grids.mjs
 import { cpus, loadavg } from 'node:os';
 import {
   ScriptedHost, buildInterface, launchBrowser, openInterface, removeFolder, serveInterface, until,
 } from '../../tests/ui/harness.mjs';
+import { domFloor, floorText } from './floor.mjs';
 import { makeHoldings, portfolioOf, workspaceCommands } from '../../tests/ui/grid-fixtures.mjs';
 
 const POLICY = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
@@ -49,7 +51,8 @@ async function workspaceRender(browser, url) {
     });
     const figures = summary(times.slice(5));
     const rows = await page.$$eval('.grid-row', (found) => found.length);
-    console.log(`full workspace render, 1,000 holdings (${rows} rows built): median ${ms(figures.median)}, best ${ms(figures.best)}, worst ${ms(figures.worst)} (goal: median < 30 ms)`);
+    console.log(`full workspace render, 1,000 holdings (${rows} rows built): median ${ms(figures.median)}, best ${ms(figures.best)}, worst ${ms(figures.worst)} (goal: < 16 ms)`);
+    console.log(`  ${floorText(await domFloor(page))}`);
   } finally {
     await context.close();
   }
@@ -62,7 +65,7 @@ async function longList(browser, url) {
       const viewport = document.querySelector('.grid-viewport');
       const result = [];
       let most = 0;
-      for (let round = 0; round < 200; round += 1) {
+      for (let round = 0; round < 400; round += 1) {
         const start = performance.now();
         viewport.scrollTop += 102;
         viewport.dispatchEvent(new Event('scroll'));
@@ -73,7 +76,8 @@ async function longList(browser, url) {
       return { times: result, most, limit: Math.ceil(viewport.clientHeight / 34) + 16 };
     });
     const figures = summary(step.times);
-    console.log(`one scroll step (3 rows), 100,000 holdings: median ${ms(figures.median)}, best ${ms(figures.best)}, worst ${ms(figures.worst)}; at most ${step.most} rows in the document (bound ${step.limit}) (goal < 8 ms)`);
+    console.log(`one scroll step (3 rows), 100,000 holdings, ${step.times.length} steps: median ${ms(figures.median)}, best ${ms(figures.best)}, worst ${ms(figures.worst)}; at most ${step.most} rows in the document (bound ${step.limit}) (goal: worst < 8 ms)`);
+    console.log(`  ${floorText(await domFloor(page))}`);
 
     for (const [key, label] of [['market_value_usd', 'by market value'], ['code', 'by ticker (collation)'], ['broker', 'by brokerage (collation)']]) {
       const times = await page.evaluate((sortKey) => {
@@ -88,8 +92,10 @@ async function longList(browser, url) {
         return result;
       }, key);
       const figures = summary(times);
-      console.log(`re-sort of 100,000 holdings ${label}, grid rebuilt: median ${ms(figures.median)}, best ${ms(figures.best)} (goal < 100 ms)`);
+      // The first sort by a column orders the list; later ones, either way, reuse that order.
+      console.log(`re-sort of 100,000 holdings ${label}, grid rebuilt: first ${ms(times[0])}, median ${ms(figures.median)}, worst ${ms(figures.worst)} (goal < 50 ms)`);
     }
+    console.log(`  ${floorText(await domFloor(page))}`);
   } finally {
     await context.close();
   }

@@ -1,6 +1,7 @@
 // Interface benchmarks in headless Chromium (figures printed, never asserted):
 //   trend chart render with ten years of daily points per series and 500 markers,
 //   one pointer move's read-out update, and a language switch with 1,000 holdings shown.
+// Each measure prints its median and worst beside a plain-DOM floor taken in the same page.
 // Usage: node bench/interface/run.mjs
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,6 +10,7 @@ import { build } from 'vite';
 import {
   ScriptedHost, buildInterface, launchBrowser, openInterface, removeFolder, serveInterface, until,
 } from '../../tests/ui/harness.mjs';
+import { domFloor, floorText } from './floor.mjs';
 import { workspaceCommands } from '../../tests/ui/workspace-fixtures.mjs';
 
 const repo = new URL('../..', import.meta.url).pathname;
@@ -36,7 +38,8 @@ async function chartFigures(browser) {
     await page.goto(server.url);
     await page.waitForFunction(() => typeof window.benchRender === 'function');
     const rendered = await page.evaluate(() => window.benchRender(40));
-    console.log(`trend chart render (${rendered.points} points per series, ${rendered.markers} markers): median ${ms(rendered.median)}, best ${ms(rendered.least)} (goal < 16 ms)`);
+    console.log(`trend chart render (${rendered.points} points per series, ${rendered.markers} markers): median ${ms(rendered.median)}, best ${ms(rendered.least)}, worst ${ms(rendered.most)} (goal < 8 ms)`);
+    console.log(`  ${floorText(await domFloor(page))}`);
     const bare = await page.evaluate(() => window.benchRender(40, 0));
     console.log(`  the same without markers: median ${ms(bare.median)}, best ${ms(bare.least)}`);
     await page.evaluate(() => window.benchRender(1, 500));
@@ -61,7 +64,7 @@ async function languageFigures(browser) {
     const times = [];
     // Each switch: open the picker, then time the choice through the synchronous render and layout.
     const codes = ['ja-JP', 'en-US', 'zh-CN', 'ko-KR', 'zh-TW', 'en-GB', 'en-EU'];
-    for (let round = 0; round < 3; round += 1) {
+    for (let round = 0; round < 6; round += 1) {
       for (const code of codes) {
         times.push(await page.evaluate((target) => {
           document.getElementById('picker-language-trigger').click();
@@ -75,7 +78,8 @@ async function languageFigures(browser) {
     }
     const sorted = [...times].sort((a, b) => a - b);
     const rows = await page.evaluate(() => document.querySelectorAll('[data-holding-id], [data-row-id], tr').length);
-    console.log(`language switch with 1,000 holdings (${rows} rows in the document): median ${ms(sorted[Math.floor(sorted.length / 2)])}, worst ${ms(sorted.at(-1))} (goal < 50 ms)`);
+    console.log(`language switch with 1,000 holdings (${rows} rows in the document), ${times.length} switches: median ${ms(sorted[Math.floor(sorted.length / 2)])}, worst ${ms(sorted.at(-1))} (goal < 16 ms)`);
+    console.log(`  ${floorText(await domFloor(page))}`);
   } finally {
     await context.close();
     await server.close();

@@ -77,7 +77,7 @@ function median(values: number[]): number {
 const least = (values: number[]): number => Math.min(...values);
 
 /** Build, insert and lay out the panel; the median of `runs` renders in milliseconds. */
-function benchRender(runs: number, transactionCount = 500): { median: number; least: number; points: number; markers: number } {
+function benchRender(runs: number, transactionCount = 500): { median: number; least: number; most: number; points: number; markers: number } {
   view = { ...view, transactions: transactions(dates, transactionCount) };
   const times: number[] = [];
   let panel = render();
@@ -91,6 +91,7 @@ function benchRender(runs: number, transactionCount = 500): { median: number; le
   return {
     median: median(times),
     least: least(times),
+    most: Math.max(...times),
     points: panel.querySelector('.trend-line-account')!.getAttribute('d')!.split('L').length,
     markers: panel.querySelectorAll('.trend-marker').length,
   };

@@ -204,6 +204,11 @@ Result<int> run_application(int argc, char** argv) {
     return 0;
   }
 
+  // The trial sandbox that decides whether the page process can be confined (bubblewrap,
+  // tens of milliseconds, more on a busy machine) runs while GTK connects to the display and
+  // the single-instance name is claimed: the window would otherwise wait for its answer. A
+  // later start that only hands its arguments over never asks for the answer.
+  shell.sandbox_check.start();
   if (!gtk_init_check(&argc, &argv)) return failed_to_run("cannot open the display");
   g_set_application_name(std::string(kProductName).c_str());
 
@@ -212,10 +217,9 @@ Result<int> run_application(int argc, char** argv) {
   GtkShell& platform = *new GtkShell(shell, argc, argv);
   const StartupParts parts{
       [&shell] {
-        // Only the first start gets here. The trial sandbox runs while the engine starts,
-        // and the stored session is read while the window opens: the interface asks for
-        // it first thing, and the credential store takes a while to answer.
-        shell.sandbox_check.start();
+        // Only the first start gets here. The stored session is read while the window
+        // opens: the interface asks for it first thing, and the credential store takes a
+        // while to answer.
         auto table = make_app_command_table();
         if (table) {
           run_ahead(*table, "load_session", {"save_session", "clear_session"},

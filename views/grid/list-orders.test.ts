@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { ListOrders, reversedRuns } from './list-orders';
-import { orderOfKeys, sortItems } from './sort';
+import { ListOrders } from './list-orders';
+import { orderOfKeys, reversedRuns, sortItems } from './sort';
 
 const collator = new Intl.Collator('en-US', { sensitivity: 'base', numeric: true });
 

@@ -2,32 +2,12 @@
 // ordered on the first sort by a column, and every later sort by it, in either direction, only
 // copies the items out in that order.
 
-import { orderOfKeys, sortKeys, type SortValue } from './sort';
+import { orderOfKeys, reversedRuns, sortKeys, type SortValue } from './sort';
 
 interface ColumnOrder {
   readonly keys: Float64Array;
   readonly ascending: Uint32Array;
   descending: Uint32Array | null;
-}
-
-/**
- * Positions in descending order from the ascending ones: runs of equal keys in reverse order,
- * each run keeping its source order (as a stable sort would).
- */
-export function reversedRuns(ascending: Uint32Array, keys: Float64Array): Uint32Array {
-  const count = ascending.length;
-  const order = new Uint32Array(count);
-  let written = 0;
-  let end = count;
-  while (end > 0) {
-    const key = keys[ascending[end - 1]!]!;
-    let start = end - 1;
-    while (start > 0 && keys[ascending[start - 1]!] === key) start -= 1;
-    order.set(ascending.subarray(start, end), written);
-    written += end - start;
-    end = start;
-  }
-  return order;
 }
 
 export class ListOrders<T> {

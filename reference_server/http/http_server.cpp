@@ -21,6 +21,7 @@
 #include "reference_server/common/file_descriptor.h"
 #include "reference_server/common/rate_window.h"
 #include "reference_server/http/framing.h"
+#include "reference_server/http/head_guard.h"
 #include "reference_server/http/reply.h"
 #include "reference_server/http/routes.h"
 
@@ -34,8 +35,10 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::size_t kMostDiscardedBytes = 1024u * 1024 * 1024;
 constexpr std::size_t kTrimAfterBodyBytes = 1024 * 1024;
 // Threads that wait on the sockets (reading heads and bodies, writing replies); handlers
-// run on the work queue.
+// run on the work queue. Over TLS the library's pool does it all; on plain HTTP the
+// library has one thread and the head guard the rest.
 constexpr intptr_t kSocketThreads = 2;
+constexpr std::size_t kGuardThreads = 1;
 
 Reply plain_error(int status) { return error_reply(status, default_error_text(status)); }
 
@@ -314,6 +317,10 @@ void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
 }
 
 void log_library_error(void*, const char* format, va_list arguments) {
+  // Behind the head guard the library's sockets are local socket pairs, where TCP options
+  // do not apply and data is never held back: its notes about them say nothing.
+  const std::string_view said(format);
+  if (said.rfind("Setting %s option to %s state failed", 0) == 0 || said.rfind("Failed to push the data", 0) == 0) return;
   std::fputs("tarnvelle-server: http: ", stderr);
   std::vfprintf(stderr, format, arguments);
 }
@@ -489,14 +496,19 @@ Result<void> HttpServer::bind() {
   socklen_t length = sizeof address;
   getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
 
+  // Plain HTTP: the guard accepts each connection and hands the library its end of a
+  // socket pair, so the library has no listening socket and one thread of its own (the
+  // guard's thread is the other). Over TLS the library reads the client's socket itself
+  // and only the checks of framing.h see the head, as the library parsed it.
   unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
   if (address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
   if (tls) flags |= MHD_USE_TLS;
+  if (!tls) flags |= MHD_USE_NO_LISTEN_SOCKET;
   std::vector<MHD_OptionItem> options = {
       {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&log_library_error), nullptr},
-      {MHD_OPTION_LISTEN_SOCKET, fd.get(), nullptr},
-      {MHD_OPTION_THREAD_POOL_SIZE, kSocketThreads, nullptr},
-      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections), nullptr},
+      // Behind the guard, which keeps to max_connections itself, the library's table has
+      // room for connections the guard closed and the library has not yet seen close.
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections * (tls ? 1 : 2)), nullptr},
       {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.max_connections_per_client), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.idle_timeout_seconds), nullptr},
       // Per connection, for the request head and reading buffers; bodies are kept apart.
@@ -507,6 +519,8 @@ Result<void> HttpServer::bind() {
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&on_connection), this},
   };
   if (tls) {
+    options.push_back({MHD_OPTION_LISTEN_SOCKET, fd.get(), nullptr});
+    options.push_back({MHD_OPTION_THREAD_POOL_SIZE, kSocketThreads, nullptr});
     options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, cert->data()});
     options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, key->data()});
   }
@@ -514,15 +528,29 @@ Result<void> HttpServer::bind() {
   handlers_ = std::make_unique<WorkQueue>(settings_.threads);
   daemon_.reset(MHD_start_daemon(flags, 0, nullptr, nullptr, &on_request, this, MHD_OPTION_ARRAY,
                                  options.data(), MHD_OPTION_END));
-  if (daemon_) {
-    fd.release();  // the daemon closes its listening socket when it stops
-    std::lock_guard<std::mutex> lock(connections_mutex_);
-    watching_ = true;
-    watcher_ = std::thread([this] { watch_connections(); });
-  } else {
+  if (!daemon_) {
     return fail(tls ? "The certificate or key could not be loaded."
                     : "Cannot serve on " + settings_.host + ":" + std::to_string(port_) + ".");
   }
+  if (tls) {
+    fd.release();  // the daemon closes its listening socket when it stops
+  } else {
+    MHD_Daemon* daemon = daemon_.get();
+    guard_ = std::make_unique<HeadGuard>(
+        std::move(fd),
+        [daemon](int service_end, const sockaddr* client, socklen_t client_length) {
+          return MHD_add_connection(daemon, service_end, client, client_length) == MHD_YES;
+        },
+        kGuardThreads, settings_.max_connections);
+    if (auto started = guard_->start(); !started) {
+      guard_.reset();
+      daemon_.reset();
+      return started;
+    }
+  }
+  std::lock_guard<std::mutex> lock(connections_mutex_);
+  watching_ = true;
+  watcher_ = std::thread([this] { watch_connections(); });
   return {};
 }
 
@@ -541,6 +569,8 @@ void HttpServer::stop() {
   }
   watch_cv_.notify_all();
   if (watcher_.joinable()) watcher_.join();
+  // The guard hands connections to the daemon: it goes first.
+  guard_.reset();
   daemon_.reset();
   stopped_ = true;
   stopped_cv_.notify_all();

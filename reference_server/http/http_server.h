@@ -23,6 +23,8 @@ struct MHD_Daemon;
 
 namespace tarnvelle::server {
 
+class HeadGuard;
+
 struct HttpSettings {
   std::string host = "127.0.0.1";
   int port = 8787;  // 0 picks a free port
@@ -108,6 +110,9 @@ class HttpServer {
     void operator()(MHD_Daemon* daemon) const;
   };
   std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
+  // On plain HTTP, reads every request head as sent before the library does (see
+  // head_guard.h); over TLS the library reads the socket itself.
+  std::unique_ptr<HeadGuard> guard_;
   int port_ = 0;
   // Cuts connections past the head deadline or below the least body rate, a few times a second.
   void watch_connections();

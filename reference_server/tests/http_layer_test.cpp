@@ -100,6 +100,115 @@ TEST(HttpLayer, LineEndsInsideAHeadAreRefusedWithOneJsonReply) {
   EXPECT_TRUE(server.mailer().messages().empty());
 }
 
+// The last reply of a stream: one JSON error, and the connection closes after it.
+void expect_json_refusal(const std::string& replies, int status, const std::string& name) {
+  const std::size_t last = replies.rfind("HTTP/1.1 ");
+  ASSERT_NE(last, std::string::npos) << name;
+  const std::string refusal = replies.substr(last);
+  EXPECT_EQ(first_status(refusal), status) << name << "\n" << replies;
+  EXPECT_NE(refusal.find("Content-Type: application/json"), std::string::npos) << name << "\n" << replies;
+  EXPECT_NE(refusal.find("Connection: close"), std::string::npos) << name << "\n" << replies;
+  const std::size_t body = refusal.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << name;
+  EXPECT_EQ(refusal.substr(body + 4, 10), R"({"error":")") << name << "\n" << replies;
+  EXPECT_EQ(refusal.back(), '}') << name << "\n" << replies;
+}
+
+TEST(HttpLayer, HeadsThatReadersCouldSplitDifferentlyGetOneJsonRefusalAndAClose) {
+  TestServer server;
+  const int port = port_of(server.base_url());
+  // A sign-in start whose body, read as a request of its own, would send mail.
+  const std::string body = std::string(R"({"email":"smuggle@example.com","code_challenge":")") + kChallenge + R"("})";
+  const std::string length = std::to_string(body.size());
+  const std::string post = "POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n";
+  const std::string chunked = post + "Transfer-Encoding: chunked\r\n\r\n";
+  const std::string smuggled = post + "Content-Length: " + length + "\r\n\r\n" + body;
+  struct Case {
+    const char* name;
+    std::string request;
+    int status = 400;
+  };
+  const std::vector<Case> cases = {
+      {"length folded onto the next line", post + "X-A: b\r\n Content-Length: " + length + "\r\n\r\n" + smuggled},
+      {"length after a bare CR", post + "X-A: b\rContent-Length: " + length + "\r\n\r\n" + smuggled},
+      {"bare LF line ends", "POST /v1/auth/email/start HTTP/1.1\nHost: t\nContent-Length: " + length + "\n\n" + body},
+      {"bare LF ending one header", post + "Content-Length: " + length + "\n\r\n" + smuggled},
+      {"NUL in a value", post + std::string("X-A: b\0c\r\n", 10) + "Content-Length: 0\r\n\r\n" + smuggled},
+      {"bare CR in a value", "GET /v1/health HTTP/1.1\r\nHost: t\r\nX-A: b\rc\r\n\r\n"},
+      {"a line without a colon", "GET /v1/health HTTP/1.1\r\nHost: t\r\nX-A\r\n\r\n"},
+      {"space before the colon", post + "Content-Length : " + length + "\r\n\r\n" + smuggled},
+      {"no Host", "GET /v1/health HTTP/1.1\r\nX-A: b\r\n\r\n"},
+      {"another version", "GET /v1/health HTTP/2.0\r\nHost: t\r\n\r\n", 505},
+      {"a chunk size that is no number", chunked + "zz\r\n" + smuggled},
+      {"a chunk size with a sign", chunked + "+5\r\n{}{}{\r\n0\r\n\r\n" + smuggled},
+      {"a chunk size past 64 bits", chunked + "10000000000000000\r\n" + smuggled},
+      {"a chunk longer than its size", chunked + "2\r\n{}}\r\n0\r\n\r\n" + smuggled},
+      {"a chunk size ended by a bare LF", chunked + "2\n{}\r\n0\r\n\r\n" + smuggled},
+      {"a head past the cap", "GET /v1/health HTTP/1.1\r\nHost: t\r\nX-Long: " + std::string(20000, 'a') + "\r\n\r\n",
+       431},
+  };
+  // Each as the first request of a connection, after a sound request in the same send,
+  // and after the reply to a sound request on the kept-alive connection.
+  enum class Place { first, pipelined, kept_alive };
+  for (const Place place : {Place::first, Place::pipelined, Place::kept_alive}) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.name) + " (" +
+                               (place == Place::first ? "first" : place == Place::pipelined ? "pipelined" : "kept alive") +
+                               ")";
+      RawClient raw(port, "127.0.0.2");
+      std::string replies;
+      if (place == Place::kept_alive) {
+        ASSERT_TRUE(raw.send(kHealth)) << name;
+        replies = raw.read_reply();
+        ASSERT_EQ(first_status(replies), 200) << name;
+      }
+      ASSERT_TRUE(raw.send((place == Place::pipelined ? std::string(kHealth) : "") + c.request)) << name;
+      replies += raw.read();
+      const std::vector<int> expected =
+          place == Place::first ? std::vector<int>{c.status} : std::vector<int>{200, c.status};
+      EXPECT_EQ(statuses(replies), expected) << name << "\n" << replies;
+      expect_json_refusal(replies, c.status, name);
+      EXPECT_TRUE(raw.closed_within(milliseconds(1000))) << name;
+    }
+  }
+  EXPECT_TRUE(server.mailer().messages().empty());
+}
+
+TEST(HttpLayer, SoundKeptAliveStreamsStillWork) {
+  TestServer server;
+  const int port = port_of(server.base_url());
+  const std::string body = std::string(R"({"email":"kept@example.com","code_challenge":")") + kChallenge + R"("})";
+  const std::string post = "POST /v1/auth/email/start HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n";
+  // A declared body and a request after it, in one send.
+  {
+    RawClient raw(port);
+    ASSERT_TRUE(raw.send(post + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body + kHealth));
+    const std::string replies = raw.read(milliseconds(500));
+    EXPECT_EQ(statuses(replies), (std::vector<int>{200, 200})) << replies;
+    EXPECT_FALSE(raw.closed_within(milliseconds(100)));
+  }
+  // A chunked body in odd pieces, with an extension and a trailer, then the next request
+  // on the same connection.
+  {
+    RawClient raw(port);
+    const std::string other = std::string(R"({"email":"chunked@example.com","code_challenge":")") + kChallenge + R"("})";
+    std::string request = post + "Transfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < other.size(); at += 7) {
+      const std::string piece = other.substr(at, 7);
+      char head[32];
+      std::snprintf(head, sizeof head, "%zx;n=1\r\n", piece.size());
+      request += head + piece + "\r\n";
+    }
+    request += "0\r\nX-Sum: 1\r\n\r\n";
+    // Sent a few bytes at a time, so the guard sees every boundary fall mid-piece.
+    for (std::size_t at = 0; at < request.size(); at += 5) ASSERT_TRUE(raw.send(request.substr(at, 5)));
+    EXPECT_EQ(first_status(raw.read_reply()), 200);
+    ASSERT_TRUE(raw.send(kHealth));
+    EXPECT_EQ(first_status(raw.read_reply()), 200);
+  }
+  EXPECT_EQ(server.mailer().messages().size(), 2u);
+}
+
 TEST(HttpLayer, PipelinedRequestsAreAllAnswered) {
   TestServer server;
   RawClient raw(port_of(server.base_url()));

@@ -1,8 +1,10 @@
-// The transaction markers as elements: one dot per market day with its native tooltip. Written
-// as one piece of markup that the document parses in one go, since a long range has hundreds
-// of them and building each through the DOM costs several calls apiece.
+// The transaction markers as elements: one dot per market day with its native tooltip. Built
+// by copying one drawn marker, since a long range has hundreds of them and each copy then
+// needs only its position, its day and its tooltip text. The last markers drawn are kept: the
+// chart is drawn again on every render of the workspace, mostly with the very same markers,
+// and one copy of the whole set is far cheaper than hundreds of single ones.
 
-import { escapeHtml } from '../../client/i18n/escape';
+import { s } from '../svg';
 import type { ChartLabels } from './chart-drawing';
 import { transactionMarkerY } from './markers';
 import type { TrendModel } from './model';
@@ -10,19 +12,29 @@ import { oneDecimalText } from './scales';
 
 const MARKER_RADIUS = 4;
 
+let lastDrawn: { key: string; markers: DocumentFragment } | null = null;
+
+function drawnMarkers(cy: number, entries: readonly (readonly [string, string, string])[]): DocumentFragment {
+  const markers = document.createDocumentFragment();
+  const template = s('circle', { class: 'trend-marker', cx: 0, cy, r: MARKER_RADIUS, 'data-day': '' }, s('title'));
+  for (const [cx, day, title] of entries) {
+    const circle = template.cloneNode(true) as SVGCircleElement;
+    circle.setAttribute('cx', cx);
+    circle.setAttribute('data-day', day);
+    circle.firstChild!.textContent = title;
+    markers.appendChild(circle);
+  }
+  return markers;
+}
+
 /** Fills the markers' group (an SVG `g`) with the model's markers. */
 export function drawMarkers(group: SVGGElement, model: TrendModel, labels: ChartLabels): void {
-  if (model.markers.length === 0) {
-    group.replaceChildren();
-    return;
-  }
-  const cy = String(transactionMarkerY(model.layout.plotBottom));
-  const parts: string[] = [];
-  for (const marker of model.markers) {
-    const cx = oneDecimalText(model.scales.x(marker.time));
-    const title = escapeHtml(labels.markerTitle(marker.time, marker.transactions.length));
-    parts.push(`<circle class="trend-marker" cx="${cx}" cy="${cy}" r="${MARKER_RADIUS}" data-day="${escapeHtml(marker.day)}"><title>${title}</title></circle>`);
-  }
-  // Inside an SVG element the markup is read as SVG; every text in it is escaped.
-  group.innerHTML = parts.join('');
+  const cy = transactionMarkerY(model.layout.plotBottom);
+  const entries = model.markers.map(
+    (marker) => [oneDecimalText(model.scales.x(marker.time)), marker.day, labels.markerTitle(marker.time, marker.transactions.length)] as const,
+  );
+  // Everything the elements show, so equal keys mean equal elements.
+  const key = `${cy}\n${entries.map((entry) => entry.join('\t')).join('\n')}`;
+  if (lastDrawn?.key !== key) lastDrawn = { key, markers: drawnMarkers(cy, entries) };
+  group.replaceChildren(lastDrawn.markers.cloneNode(true));
 }

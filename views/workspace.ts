@@ -13,6 +13,7 @@ import { renderBalancesGrid } from './grid/balances-grid';
 import type { HoldingRowsCache } from './grid/holding-rows';
 import { holdingRowsCache, renderHoldingsGrid } from './grid/holdings-grid';
 import type { WorkspaceIntents, WorkspaceModel } from './intents';
+import { replaceKeepingEqual } from './keep-equal';
 import { installPickerDismissal, setupFlagPickers } from './pickers/flag-picker';
 import { errorBanner, loadingCard, statisticsToggle, tableToolbar } from './shell/blocks';
 import { toggleAccountMenu, topBar } from './shell/top-bar';
@@ -219,6 +220,11 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
 
   installPickerDismissal();
 
+  // Pickers kept from an earlier render reach the current intents through this one object.
+  const pickerIntents = {
+    choose: (id: string, code: string) => (id === 'language' ? on?.chooseLanguage(code) : on?.chooseReportingCurrency(code)),
+  };
+
   const view: WorkspaceView = {
     render(nextModel, intents) {
       const { state } = nextModel;
@@ -233,18 +239,25 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
       on = intents;
       gridHost = null;
 
-      const area = h('main', { class: 'workspace-area' });
-      if (state.error) area.appendChild(errorBanner(state.error));
-      for (const block of tabBody(nextModel, intents)) area.appendChild(block);
-      root.replaceChildren(h('div', { class: 'workspace' }, topBar(state, session), area));
+      const blocks = [...(state.error ? [errorBanner(state.error)] : []), ...tabBody(nextModel, intents)];
+      const bar = topBar(state, session);
+      const shownBar = root.querySelector(':scope > .workspace > .top-bar');
+      const shownArea = root.querySelector(':scope > .workspace > .workspace-area');
+      if (shownBar && shownArea && state.activeTab !== 'transactions') {
+        // The blocks that did not change stay as they are shown. The grid is always built
+        // anew, and the Transactions tab's blocks carry listeners of their own.
+        replaceKeepingEqual(shownBar.parentElement!, [bar, shownArea]);
+        replaceKeepingEqual(shownArea, blocks, (block) => block !== gridHost);
+      } else {
+        const area = h('main', { class: 'workspace-area' }, ...blocks);
+        root.replaceChildren(h('div', { class: 'workspace' }, bar, area));
+        if (areaScroll !== 0) area.scrollTop = areaScroll;
+      }
       // After the old view is gone: a new language restyles the whole document, and removing
       // the focused old control would lay the old view out again in it first.
       document.documentElement.lang = locale(state);
-      if (areaScroll !== 0) area.scrollTop = areaScroll;
 
-      setupFlagPickers(root, {
-        choose: (id, code) => (id === 'language' ? intents.chooseLanguage(code) : intents.chooseReportingCurrency(code)),
-      });
+      setupFlagPickers(root, pickerIntents);
       trend = setupTrendInteraction(root.querySelector<HTMLElement>('.trend-panel'), trendIntents);
       if (gridHost) renderDataGrid(carry);
       restoreFocus(focus);

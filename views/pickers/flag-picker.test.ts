@@ -127,4 +127,14 @@ describe('a flag picker', () => {
     list('language').querySelector<HTMLElement>('[data-code="ja-JP"] .flag-picker-option-label')!.click();
     expect(chosen).toEqual([['language', 'ja-JP']]);
   });
+
+  it('a picker kept across renders is wired once: a trigger click toggles it, a choice is made once', () => {
+    const { chosen } = mount();
+    // A render that keeps the pickers wires what it finds again.
+    setupFlagPickers(document, { choose: (id, code) => chosen.push([id, code]) });
+    trigger('reporting-currency').click();
+    expect(list('reporting-currency').hidden).toBe(false);
+    list('reporting-currency').querySelector<HTMLElement>('[data-code="JPY"]')!.click();
+    expect(chosen).toEqual([['reporting-currency', 'JPY']]);
+  });
 });

@@ -149,9 +149,15 @@ function wirePicker(picker: HTMLElement, on: PickerIntents): void {
   });
 }
 
-/** Wires every picker under `root`; called after each render. */
+const wired = new WeakSet<HTMLElement>();
+
+/** Wires every picker under `root` not wired yet; called after each render. */
 export function setupFlagPickers(root: ParentNode, on: PickerIntents): void {
-  for (const picker of Array.from(root.querySelectorAll<HTMLElement>('.flag-picker'))) wirePicker(picker, on);
+  for (const picker of Array.from(root.querySelectorAll<HTMLElement>('.flag-picker'))) {
+    if (wired.has(picker)) continue;
+    wired.add(picker);
+    wirePicker(picker, on);
+  }
 }
 
 let dismissalInstalled = false;

@@ -255,7 +255,9 @@ export function createWorkspaceView(root: HTMLElement): WorkspaceView {
       }
       // After the old view is gone: a new language restyles the whole document, and removing
       // the focused old control would lay the old view out again in it first.
-      document.documentElement.lang = locale(state);
+      // Written only when it changes: even the same value restyles every element.
+      const language = locale(state);
+      if (document.documentElement.lang !== language) document.documentElement.lang = language;
 
       setupFlagPickers(root, pickerIntents);
       trend = setupTrendInteraction(root.querySelector<HTMLElement>('.trend-panel'), trendIntents);

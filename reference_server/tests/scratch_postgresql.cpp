@@ -5,22 +5,30 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 
 namespace tarnvelle::server::testing {
 
 namespace {
-// A conninfo value in single quotes, with quotes and backslashes escaped.
-std::string quoted(const std::string& value) {
-  std::string out = "'";
-  for (const char c : value) {
-    if (c == '\'' || c == '\\') out += '\\';
-    out += c;
+// A URL component with everything but unreserved characters percent-encoded.
+std::string encoded(const std::string& value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : value) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
   }
-  return out + "'";
+  return out;
 }
 
-// The admin conninfo with another database name, as keyword=value pairs.
+// The admin conninfo with another database name, as one URL without spaces (it is passed on
+// command lines too).
 std::string with_database(const std::string& conninfo, const std::string& database) {
   char* error = nullptr;
   PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
@@ -29,10 +37,12 @@ std::string with_database(const std::string& conninfo, const std::string& databa
     if (error) PQfreemem(error);
     return {};
   }
-  std::string out = "dbname=" + quoted(database);
+  std::string out = "postgresql:///" + encoded(database);
+  char separator = '?';
   for (const PQconninfoOption* option = options; option->keyword; ++option) {
     if (!option->val || !*option->val || std::string(option->keyword) == "dbname") continue;
-    out += " " + std::string(option->keyword) + "=" + quoted(option->val);
+    out += separator + std::string(option->keyword) + "=" + encoded(option->val);
+    separator = '&';
   }
   PQconninfoFree(options);
   return out;

@@ -14,11 +14,11 @@
 
 #include "reference_server/common/rate_window.h"
 #include "reference_server/program/clock.h"
-#include "reference_server/storage/database.h"
 #include "reference_server/limits.h"
 #include "reference_server/sign_in/mailer.h"
 #include "reference_server/market_data/market_data.h"
 #include "reference_server/http/reply.h"
+#include "reference_server/storage/storage.h"
 #include "reference_server/storage/store.h"
 
 namespace tarnvelle::server {
@@ -42,7 +42,7 @@ struct Identity {
 
 class Api {
  public:
-  Api(Database& db, const MarketData& market, const Clock& clock, Mailer& mailer);
+  Api(Storage& storage, const MarketData& market, const Clock& clock, Mailer& mailer);
   ~Api();
   void set_limits(const Limits& limits) { limits_ = limits; }
   const Limits& limits() const { return limits_; }
@@ -85,29 +85,34 @@ class Api {
   Reply get_performance_history(const store::User& user, const std::string& since_revision,
                                 const std::optional<std::string>& benchmark_from);
   Reply get_performance(const store::User& user, const std::string& from);
+  // 200 while the database answers, 503 with a text when it does not.
   Reply health();
 
-  // Used by the demo seed: stores a whole portfolio as of `day`.
-  Result<std::int64_t> store_portfolio(const store::User& user, const std::string& payload_json,
-                                       const std::string& day, const std::string& source);
+  // Stores a whole portfolio as the user's next revision, under the portfolio's lock.
+  Result<std::int64_t> store_portfolio(const store::User& user, const store::NewRevision& portfolio);
 
   const Clock& clock() const { return clock_; }
   const MarketData& market() const { return market_; }
-  Database& database() { return db_; }
+  Storage& storage() { return storage_; }
   // Bytes of Portfolio replies kept for reads of unchanged portfolios.
   std::size_t cached_reply_bytes();
   std::string today() const;
 
  private:
-  Reply issue_session(const store::User& user);
+  // The reply that hands the user a new session token (stored by the caller's write).
+  Reply session_reply(const store::User& user, const std::string& token);
   // Why one more sign-in message to `email` from `client` would pass a limit, and the
-  // seconds until it would not; nothing when it may go. Call inside the write transaction.
+  // seconds until it would not; nothing when it may go. Call inside the write transaction
+  // that records the message, under the address's and the sends' locks.
   struct MailRefusal {
     std::string text;
     std::int64_t retry_after = 0;
   };
-  Result<std::optional<MailRefusal>> mail_limit(const std::string& email, const std::string& client,
-                                                std::int64_t now);
+  Result<std::optional<MailRefusal>> mail_limit(Transaction& tx, const std::string& email,
+                                                const std::string& client, std::int64_t now);
+  // The secret that keys e-mail code hashes and a browser sign-in's derived secrets; made
+  // once (by whichever instance comes first) and then read from memory.
+  Result<std::string> code_secret();
   // Marks the browser state used and gives it; nothing when unknown, used or expired.
   Result<std::optional<store::BrowserState>> take_browser_state(const std::string& state);
   // A one-time code for the app bound to the browser sign-in's challenge, sent to the callback.
@@ -119,13 +124,15 @@ class Api {
   std::optional<std::string> cached_reply(std::int64_t user_id, std::int64_t revision);
   void remember_reply(std::int64_t user_id, std::int64_t revision, const std::string& reply);
 
-  Database& db_;
+  Storage& storage_;
   const MarketData& market_;
   const Clock& clock_;
   Mailer& mailer_;
   Limits limits_;
   std::string public_url_;
   std::unique_ptr<OidcClient> oidc_;
+  std::mutex secret_mutex_;
+  std::string secret_;
   RateWindow browser_starts_{3600};  // by client address
   struct CachedReply {
     std::int64_t revision = 0;

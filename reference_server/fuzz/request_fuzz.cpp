@@ -27,41 +27,43 @@ struct Service {
   NoMail mailer;
   std::unique_ptr<MarketData> market = make_demo_market_data();
   std::filesystem::path folder;
-  std::unique_ptr<Database> db;
+  std::unique_ptr<Storage> storage;
   std::unique_ptr<Api> api;
   std::string token = random_token();
   std::int64_t user_id = 0;
 
   // Gives the token back after a sign-out so later inputs still reach the guarded endpoints.
   void keep_signed_in() {
-    std::lock_guard<std::mutex> lock(db->mutex());
-    (void)store::delete_token(*db, sha256_hex(token));
-    if (!store::insert_token(*db, sha256_hex(token), user_id, 0, INT64_MAX / 2)) std::abort();
+    auto kept = storage->write([&](Transaction& tx) -> tarnvelle::Result<void> {
+      TRY_VOID(store::delete_token(tx, sha256_hex(token)));
+      return store::insert_token(tx, sha256_hex(token), user_id, 0, INT64_MAX / 2);
+    });
+    if (!kept) std::abort();
   }
 
   Service() {
     folder = std::filesystem::temp_directory_path() / ("tarnvelle-fuzz-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    auto opened = Database::open((folder / "server.db").string());
+    auto opened = open_storage((folder / "server.db").string(), StorageSettings{});
     if (!opened) std::abort();
-    db = std::move(*opened);
-    api = std::make_unique<Api>(*db, *market, clock, mailer);
+    storage = std::move(*opened);
+    api = std::make_unique<Api>(*storage, *market, clock, mailer);
     Limits limits;
     limits.transactions_per_account = 300;
     limits.holdings_per_save = 2000;
     api->set_limits(limits);
     api->set_public_url("http://127.0.0.1:8787");
-    {
-      std::lock_guard<std::mutex> lock(db->mutex());
-      auto user = store::find_or_create_user(*db, "fuzz@example.com", "fuzz", clock.now_seconds());
-      if (!user) std::abort();
-      user_id = user->id;
-    }
+    auto made = storage->write([&](Transaction& tx) -> tarnvelle::Result<void> {
+      TRY_ASSIGN(user, store::find_or_create_user(tx, "fuzz@example.com", "fuzz", clock.now_seconds()));
+      user_id = user.id;
+      return {};
+    });
+    if (!made) std::abort();
     keep_signed_in();
   }
   ~Service() {
     api.reset();
-    db.reset();
+    storage.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }

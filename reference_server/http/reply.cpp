@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/json_writer.h"
-#include "reference_server/storage/database.h"
+#include "reference_server/storage/storage.h"
 
 namespace tarnvelle::server {
 
@@ -22,6 +22,11 @@ Reply internal_error(std::string_view detail) {
     Reply busy = error_reply(503, "The service is busy. Try again in a moment.");
     busy.headers.emplace_back("Retry-After", "2");
     return busy;
+  }
+  if (detail.rfind(kDatabaseUnreachable, 0) == 0) {
+    Reply away = error_reply(503, "The service cannot reach its database. Try again in a moment.");
+    away.headers.emplace_back("Retry-After", "5");
+    return away;
   }
   if (detail.rfind(kStorageFailed, 0) == 0) {
     return error_reply(507, "The service cannot store data right now (its disk is full or failing). "

@@ -11,12 +11,12 @@ namespace tarnvelle::server {
 
 Reply Api::get_brokerages(const store::User& user) {
   std::vector<store::Brokerage> own;
-  {
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    auto listed = store::list_own_brokerages(db_, user.id);
-    if (!listed) return internal_error(listed.error());
-    own = std::move(*listed);
-  }
+  auto listed = storage_.read([&](Transaction& tx) -> Result<void> {
+    TRY_ASSIGN(found, store::list_own_brokerages(tx, user.id));
+    own = std::move(found);
+    return {};
+  });
+  if (!listed) return internal_error(listed.error());
   json::Writer out;
   out.begin_array();
   for (const auto& shared : shared_brokerages()) {
@@ -46,19 +46,24 @@ Reply Api::create_brokerage(const store::User& user, std::string_view body) {
       return error_reply(409, "A brokerage with this name already exists.");
     }
   }
-  store::Brokerage brokerage{random_uuid(), name};
-  {
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    auto count = store::count_own_brokerages(db_, user.id);
-    if (!count) return internal_error(count.error());
-    if (*count >= limits_.brokerages_per_account) {
-      return error_reply(413, "An account can keep at most " +
-                                  with_separators(limits_.brokerages_per_account) + " brokerages of its own.");
+  const store::Brokerage brokerage{random_uuid(), name};
+  std::optional<Reply> refused;
+  auto added = storage_.write([&](Transaction& tx) -> Result<void> {
+    refused.reset();
+    // Counted and added under the account's lock, so instances together keep the limit.
+    TRY_VOID(store::lock_brokerages(tx, user.id));
+    TRY_ASSIGN(count, store::count_own_brokerages(tx, user.id));
+    if (count >= limits_.brokerages_per_account) {
+      refused = error_reply(413, "An account can keep at most " +
+                                     with_separators(limits_.brokerages_per_account) + " brokerages of its own.");
+      return {};
     }
-    auto inserted = store::insert_brokerage(db_, user.id, brokerage, name_key);
-    if (!inserted) return internal_error(inserted.error());
-    if (!*inserted) return error_reply(409, "A brokerage with this name already exists.");
-  }
+    TRY_ASSIGN(inserted, store::insert_brokerage(tx, user.id, brokerage, name_key));
+    if (!inserted) refused = error_reply(409, "A brokerage with this name already exists.");
+    return {};
+  });
+  if (!added) return internal_error(added.error());
+  if (refused) return std::move(*refused);
   json::Writer out;
   out.begin_object().key("id").string(brokerage.id).key("name").string(brokerage.name).end_object();
   return json_reply(out.take(), 201);

@@ -109,20 +109,22 @@ std::vector<PerformanceHistorySnapshotDto> daily_valuations(
   return out;
 }
 
-Result<History> load_history(Database& db, const MarketData& market, std::int64_t user_id,
+Result<History> load_history(Storage& storage, const MarketData& market, std::int64_t user_id,
                              const std::string& today, std::size_t most_rows) {
   store::StoredPortfolio portfolio;
   std::vector<store::Snapshot> rows;
   store::TradeSummary trades;
-  {
-    std::lock_guard<std::mutex> lock(db.mutex());
-    TRY_ASSIGN(loaded, store::load_portfolio(db, user_id));
-    TRY_ASSIGN(listed, store::list_snapshots(db, user_id));
-    TRY_ASSIGN(summary, store::trade_summary(db, user_id));
+  // One read: the portfolio, its snapshots and its trades as of one moment.
+  auto done = storage.read([&](Transaction& tx) -> Result<void> {
+    TRY_ASSIGN(loaded, store::load_portfolio(tx, user_id));
+    TRY_ASSIGN(listed, store::list_snapshots(tx, user_id));
+    TRY_ASSIGN(summary, store::trade_summary(tx, user_id));
     portfolio = std::move(loaded);
     rows = std::move(listed);
     trades = std::move(summary);
-  }
+    return {};
+  });
+  if (!done) return done.failure();
   History history;
   history.revision = portfolio.revision;
   history.transaction_count = trades.count;
@@ -201,7 +203,7 @@ Reply Api::get_performance_history(const store::User& user, const std::string& s
     return error_reply(400, "benchmark_from must be a day written YYYY-MM-DD.");
   }
   const std::string day = today();
-  auto history = load_history(db_, market_, user.id, day, limits_.history_rows_per_reply);
+  auto history = load_history(storage_, market_, user.id, day, limits_.history_rows_per_reply);
   if (!history) return internal_error(history.error());
   if (history->too_large) return error_reply(413, *history->too_large);
   const std::string start = benchmark_from && !benchmark_from->empty()
@@ -229,7 +231,7 @@ Reply Api::get_performance_history(const store::User& user, const std::string& s
 
 Reply Api::get_performance(const store::User& user, const std::string& from) {
   const std::string day = today();
-  auto history = load_history(db_, market_, user.id, day, limits_.history_rows_per_reply);
+  auto history = load_history(storage_, market_, user.id, day, limits_.history_rows_per_reply);
   if (!history) return internal_error(history.error());
   if (history->too_large) return error_reply(413, *history->too_large);
   std::vector<PerformanceHistorySnapshotDto> snapshots = history->snapshots;

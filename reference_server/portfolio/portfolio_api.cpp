@@ -78,21 +78,21 @@ std::size_t Api::cached_reply_bytes() {
 Reply Api::get_portfolio(const store::User& user) {
   {
     std::int64_t revision = 0;
-    {
-      std::lock_guard<std::mutex> lock(db_.mutex());
-      auto current = store::portfolio_revision(db_, user.id);
-      if (!current) return internal_error(current.error());
-      revision = *current;
-    }
+    auto current = storage_.read([&](Transaction& tx) -> Result<void> {
+      TRY_ASSIGN(found, store::portfolio_revision(tx, user.id));
+      revision = found;
+      return {};
+    });
+    if (!current) return internal_error(current.error());
     if (auto cached = cached_reply(user.id, revision)) return json_reply(std::move(*cached));
   }
   store::StoredPortfolio stored;
-  {
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    auto loaded = store::load_portfolio(db_, user.id);
-    if (!loaded) return internal_error(loaded.error());
-    stored = std::move(*loaded);
-  }
+  auto loaded = storage_.read([&](Transaction& tx) -> Result<void> {
+    TRY_ASSIGN(found, store::load_portfolio(tx, user.id));
+    stored = std::move(found);
+    return {};
+  });
+  if (!loaded) return internal_error(loaded.error());
   auto payload = read_stored_payload(stored.payload);
   if (!payload) return internal_error("stored portfolio unreadable: " + payload.error());
   std::string reply = portfolio_reply_text(*payload, stored.revision);
@@ -100,15 +100,17 @@ Reply Api::get_portfolio(const store::User& user) {
   return json_reply(std::move(reply));
 }
 
-Result<std::int64_t> Api::store_portfolio(const store::User& user, const std::string& payload_json,
-                                          const std::string& day, const std::string& source) {
-  WriteTransaction transaction(db_);
-  TRY_VOID(transaction.begin());
-  TRY_ASSIGN(current, store::load_portfolio(db_, user.id));
-  const std::int64_t revision = current.revision + 1;
-  TRY_VOID(store::write_portfolio(db_, user.id, revision, payload_json, clock_.now_seconds()));
-  TRY_VOID(store::put_snapshot(db_, user.id, store::Snapshot{revision, day, payload_json}, source));
-  TRY_VOID(transaction.commit());
+Result<std::int64_t> Api::store_portfolio(const store::User& user, const store::NewRevision& portfolio) {
+  std::int64_t revision = 0;
+  const std::size_t kept = storage_.settings().kept_revisions;
+  auto done = storage_.write([&](Transaction& tx) -> Result<void> {
+    // Under the lock a trade takes to read and change the portfolio: no save comes between.
+    TRY_VOID(store::lock_portfolio(tx, user.id));
+    TRY_ASSIGN(claimed, store::store_revision(tx, user.id, portfolio, kept));
+    revision = claimed;
+    return {};
+  });
+  if (!done) return done.failure();
   return revision;
 }
 
@@ -124,9 +126,11 @@ Reply Api::put_portfolio(const store::User& user, std::string_view body) {
   if (!read) return error_reply(400, read.error());
   PerformanceHistoryPayload payload{std::move(read->holdings), std::move(read->cash_balances)};
   assign_missing_ids(payload);
-  const std::string text = stored_payload_text(payload);
-  std::string source = read->snapshot_source.substr(0, 64);
-  auto revision = store_portfolio(user, text, today(), source);
+  store::NewRevision portfolio{stored_payload_text(payload),
+                               static_cast<std::int64_t>(payload.holdings.size()),
+                               static_cast<std::int64_t>(payload.cash_balances.size()),
+                               clock_.now_seconds(), today(), read->snapshot_source.substr(0, 64)};
+  auto revision = store_portfolio(user, portfolio);
   if (!revision) return internal_error(revision.error());
   std::string reply = portfolio_reply_text(payload, *revision);
   remember_reply(user.id, *revision, reply);

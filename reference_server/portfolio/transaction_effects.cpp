@@ -17,7 +17,7 @@ std::string key(std::string_view text) {
   return out;
 }
 
-bool same_position(const HoldingInput& holding, const store::Transaction& trade) {
+bool same_position(const HoldingInput& holding, const store::Trade& trade) {
   return key(holding.market) == key(trade.market) && key(holding.code) == key(trade.code) &&
          key(holding.broker) == key(trade.broker);
 }
@@ -26,7 +26,7 @@ bool same_position(const HoldingInput& holding, const store::Transaction& trade)
 constexpr double kDust = 1e-9;
 }  // namespace
 
-Result<void> apply_trade(PerformanceHistoryPayload& payload, const store::Transaction& trade,
+Result<void> apply_trade(PerformanceHistoryPayload& payload, const store::Trade& trade,
                          double fx_to_usd) {
   auto found = std::find_if(payload.holdings.begin(), payload.holdings.end(),
                             [&](const HoldingInput& h) { return same_position(h, trade); });

@@ -15,7 +15,7 @@ namespace tarnvelle::server {
 // drops the row when none are left. A buy of something not held adds a row (its price
 // and rate as given); selling more than is held fails, and so does a buy priced in another
 // currency than the holding's.
-Result<void> apply_trade(PerformanceHistoryPayload& payload, const store::Transaction& trade,
+Result<void> apply_trade(PerformanceHistoryPayload& payload, const store::Trade& trade,
                          double fx_to_usd);
 
 }  // namespace tarnvelle::server

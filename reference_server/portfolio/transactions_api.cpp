@@ -15,7 +15,7 @@ namespace tarnvelle::server {
 
 namespace {
 
-void write_transaction(json::Writer& out, const store::Transaction& t) {
+void write_transaction(json::Writer& out, const store::Trade& t) {
   out.begin_object()
       .key("id").string(t.id)
       .key("broker").string(t.broker)
@@ -35,8 +35,8 @@ void write_transaction(json::Writer& out, const store::Transaction& t) {
 }
 
 // Reads and checks a new transaction; the failure text names what to fix.
-Result<store::Transaction> read_transaction(json::Object object) {
-  store::Transaction t;
+Result<store::Trade> read_transaction(json::Object object) {
+  store::Trade t;
   TRY_ASSIGN(broker, json::required_text(object, "broker"));
   TRY_ASSIGN(market, json::required_text(object, "market"));
   TRY_ASSIGN(code, json::required_text(object, "code"));
@@ -89,13 +89,13 @@ Result<store::Transaction> read_transaction(json::Object object) {
 }  // namespace
 
 Reply Api::get_transactions(const store::User& user) {
-  std::vector<store::Transaction> rows;
-  {
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    auto listed = store::list_transactions(db_, user.id);
-    if (!listed) return internal_error(listed.error());
-    rows = std::move(*listed);
-  }
+  std::vector<store::Trade> rows;
+  auto listed = storage_.read([&](Transaction& tx) -> Result<void> {
+    TRY_ASSIGN(found, store::list_trades(tx, user.id));
+    rows = std::move(found);
+    return {};
+  });
+  if (!listed) return internal_error(listed.error());
   json::Writer out;
   out.begin_array();
   for (const auto& row : rows) write_transaction(out, row);
@@ -111,34 +111,44 @@ Reply Api::create_transaction(const store::User& user, std::string_view body) {
   if (!object) return error_reply(400, object.error());
   auto read = read_transaction(*object);
   if (!read) return error_reply(400, read.error());
-  store::Transaction trade = std::move(*read);
+  store::Trade trade = std::move(*read);
   if (trade.currency.empty()) trade.currency = market_.currency_of(trade.code, trade.market);
   trade.id = random_uuid();
   trade.created_at = clock_.now_seconds();
-  const double fx = market_.fx_to_usd(trade.currency, today()).value_or(1.0);
+  const std::string day = today();
+  const double fx = market_.fx_to_usd(trade.currency, day).value_or(1.0);
+  const std::size_t kept = storage_.settings().kept_revisions;
 
-  WriteTransaction transaction(db_);
-  if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
-  auto count = store::count_transactions(db_, user.id);
-  if (!count) return internal_error(count.error());
-  if (*count >= limits_.transactions_per_account) {
-    return error_reply(413, "An account can keep at most " +
-                                with_separators(limits_.transactions_per_account) + " transactions.");
-  }
-  auto current = store::load_portfolio(db_, user.id);
-  if (!current) return internal_error(current.error());
-  auto payload = read_stored_payload(current->payload);
-  if (!payload) return internal_error("stored portfolio unreadable: " + payload.error());
-  if (auto applied = apply_trade(*payload, trade, fx); !applied) {
-    return error_reply(409, applied.error());
-  }
-  const std::string text = stored_payload_text(*payload);
-  const std::int64_t revision = current->revision + 1;
-  auto stored = store::insert_transaction(db_, user.id, trade);
-  if (stored) stored = store::write_portfolio(db_, user.id, revision, text, trade.created_at);
-  if (stored) stored = store::put_snapshot(db_, user.id, store::Snapshot{revision, today(), text}, "transaction");
-  if (stored) stored = transaction.commit();
+  // The portfolio is read, changed by the trade and stored as the next revision under its
+  // lock, in the trade's own transaction: no save or trade of another instance comes between.
+  std::optional<Reply> refused;
+  auto stored = storage_.write([&](Transaction& tx) -> Result<void> {
+    refused.reset();
+    TRY_VOID(store::lock_portfolio(tx, user.id));
+    TRY_ASSIGN(count, store::count_trades(tx, user.id));
+    if (count >= limits_.transactions_per_account) {
+      refused = error_reply(413, "An account can keep at most " +
+                                     with_separators(limits_.transactions_per_account) + " transactions.");
+      return {};
+    }
+    TRY_ASSIGN(current, store::load_portfolio(tx, user.id));
+    auto payload = read_stored_payload(current.payload);
+    if (!payload) return fail("stored portfolio unreadable: " + payload.error());
+    if (auto applied = apply_trade(*payload, trade, fx); !applied) {
+      refused = error_reply(409, applied.error());
+      return {};
+    }
+    TRY_VOID(store::insert_trade(tx, user.id, trade));
+    const store::NewRevision changed{stored_payload_text(*payload),
+                                     static_cast<std::int64_t>(payload->holdings.size()),
+                                     static_cast<std::int64_t>(payload->cash_balances.size()),
+                                     trade.created_at, day, "transaction"};
+    TRY_ASSIGN(revision, store::store_revision(tx, user.id, changed, kept));
+    (void)revision;
+    return {};
+  });
   if (!stored) return internal_error(stored.error());
+  if (refused) return std::move(*refused);
 
   json::Writer out;
   write_transaction(out, trade);

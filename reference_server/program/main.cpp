@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <pthread.h>
 #include <thread>
 
@@ -13,9 +14,39 @@
 #include "reference_server/http/http_server.h"
 #include "reference_server/sign_in/oidc.h"
 #include "reference_server/program/options.h"
+#include "reference_server/program/revision_commands.h"
 #include "reference_server/storage/seed.h"
 
 using namespace tarnvelle::server;
+
+namespace {
+
+// The revisions and restore commands: open the database, do the work, print, end.
+int run_command(const Options& options) {
+  // A command reads what a service stored: it makes no new database file.
+  std::error_code missing;
+  if (!names_postgresql(options.db_path) && !std::filesystem::exists(options.db_path, missing)) {
+    std::fprintf(stderr, "tarnvelle-server: there is no database at %s.\n", options.db_path.c_str());
+    return 1;
+  }
+  auto storage = open_storage(options.db_path, StorageSettings{2, options.keep_revisions});
+  if (!storage) {
+    std::fprintf(stderr, "tarnvelle-server: %s\n", storage.error().c_str());
+    return 1;
+  }
+  std::unique_ptr<Clock> clock;
+  if (options.clock_file.empty()) clock = std::make_unique<SystemClock>();
+  else clock = std::make_unique<FileClock>(options.clock_file);
+  const CommandOutcome outcome =
+      options.command == Command::revisions
+          ? list_revisions_command(**storage, options.user)
+          : restore_revision_command(**storage, options.user, options.revision, clock->now_seconds());
+  std::fputs(outcome.output.c_str(), stdout);
+  if (!outcome.error.empty()) std::fprintf(stderr, "tarnvelle-server: %s\n", outcome.error.c_str());
+  return outcome.exit_code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   auto options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -27,6 +58,7 @@ int main(int argc, char** argv) {
     std::fputs(usage().c_str(), stdout);
     return 0;
   }
+  if (options->command != Command::serve) return run_command(*options);
 
   // Portfolio bodies and replies are a few hundred KB: keep such blocks in the heap
   // instead of mapping and unmapping them on every request (page faults dominated).
@@ -50,9 +82,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  auto database = Database::open(options->db_path);
-  if (!database) {
-    std::fprintf(stderr, "tarnvelle-server: %s\n", database.error().c_str());
+  // One connection for each request thread and one for the rest (the seed, the signal thread).
+  auto storage = open_storage(options->db_path, StorageSettings{options->threads + 1, options->keep_revisions});
+  if (!storage) {
+    std::fprintf(stderr, "tarnvelle-server: %s\n", storage.error().c_str());
     return 1;
   }
   std::unique_ptr<MarketData> market;
@@ -83,7 +116,7 @@ int main(int argc, char** argv) {
     mailer = std::make_unique<SmtpMailer>(mail);
   }
 
-  Api api(**database, *market, *clock, *mailer);
+  Api api(**storage, *market, *clock, *mailer);
   api.set_limits(options->limits);
   if (options->seed_demo) {
     auto seeded = seed_demo(api);

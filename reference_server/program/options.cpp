@@ -6,7 +6,9 @@
 #include <functional>
 #include <string_view>
 
+#include "reference_server/api.h"
 #include "reference_server/sign_in/oidc.h"
+#include "reference_server/storage/storage.h"
 
 namespace tarnvelle::server {
 
@@ -112,8 +114,10 @@ const std::vector<Flag>& flags() {
       {"-h", "", switch_on(&Options::help), "", Listed::hidden},
       {"--listen", "HOST:PORT", set_listen,
        "address to listen on (default 127.0.0.1:8787; port 0 picks a free one)"},
-      {"--db", "PATH", text_into(&Options::db_path),
-       "SQLite database (default $XDG_DATA_HOME/tarnvelle/server.db)"},
+      {"--db", "DB", text_into(&Options::db_path),
+       "SQLite database file (default $XDG_DATA_HOME/tarnvelle/server.db), or\n"
+       "a PostgreSQL URL or conninfo; its password only from PGPASSWORD or\n"
+       "~/.pgpass"},
       {"--cert", "FILE", text_into(&Options::cert_file), "serve HTTPS with this certificate and key (PEM)"},
       {"--key", "FILE", text_into(&Options::key_file), "", Listed::with_previous},
       {"--market-data", "DIR", text_into(&Options::market_data),
@@ -133,7 +137,15 @@ const std::vector<Flag>& flags() {
        "largest accepted request body (default 16 MiB)"},
       {"--threads", "N",
        number_into("--threads", 1, 256, [](Options& o, long n) { o.threads = static_cast<std::size_t>(n); }),
-       "request threads (default 8)"},
+       "request threads (default 8), each with a database connection"},
+      {"--keep-revisions", "N",
+       number_into("--keep-revisions", 1, 100000,
+                   [](Options& o, long n) { o.keep_revisions = static_cast<std::size_t>(n); }),
+       "revisions of each portfolio kept for restore (default 50)"},
+      {"--user", "EMAIL", text_into(&Options::user), "the account of revisions and restore"},
+      {"--revision", "N",
+       number_into("--revision", 1, 1L << 62, [](Options& o, long n) { o.revision = n; }),
+       "the revision restore brings back"},
       {"--public-url", "URL", set_public_url,
        "where browsers reach this service (default: the listening URL)"},
       {"--oidc-issuer", "URL", text_into(&Options::oidc_issuer),
@@ -236,11 +248,49 @@ std::string default_db_path() {
   return (base / "tarnvelle" / "server.db").string();
 }
 
+bool db_carries_password(std::string_view where) {
+  if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) {
+    const std::string_view rest = where.substr(where.find("://") + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+    const auto at = authority.rfind('@');
+    if (at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos) {
+      return true;
+    }
+    // A password may also come as a query parameter.
+    const auto query = rest.find('?');
+    if (query == std::string_view::npos) return false;
+    const std::string_view parameters = rest.substr(query);
+    return parameters.find("?password=") != std::string_view::npos ||
+           parameters.find("&password=") != std::string_view::npos;
+  }
+  if (!names_postgresql(where)) return false;
+  // A conninfo: keyword = value pairs, separated by spaces.
+  for (std::size_t at = where.find("password"); at != std::string_view::npos;
+       at = where.find("password", at + 1)) {
+    if (at > 0 && where[at - 1] != ' ' && where[at - 1] != '\t') continue;
+    std::size_t next = at + 8;
+    while (next < where.size() && (where[next] == ' ' || where[next] == '\t')) ++next;
+    if (next < where.size() && where[next] == '=') return true;
+  }
+  return false;
+}
+
 std::string usage() {
   // The flags stand in a column this wide; a longer one has its text start on the next line.
   constexpr std::size_t kColumn = 23;
   const std::string indent(2 + kColumn, ' ');
-  std::string text = "Usage: tarnvelle-server [options]\n";
+  std::string text =
+      "Usage: tarnvelle-server [options]\n"
+      "       tarnvelle-server revisions --db DB --user EMAIL\n"
+      "       tarnvelle-server restore --db DB --user EMAIL --revision N\n"
+      "\n"
+      "Commands:\n"
+      "  revisions              list the kept revisions of an account's portfolio, newest\n"
+      "                         first: revision, time (UTC), holdings, cash balances\n"
+      "  restore                store a kept revision again as the newest (running\n"
+      "                         services serve it at once) and print its new number\n"
+      "\n"
+      "Options:\n";
   const auto& table = flags();
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].listed != Listed::own_line) continue;
@@ -268,7 +318,10 @@ std::string usage() {
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
   Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  std::size_t first = 0;
+  if (!args.empty() && args[0] == "revisions") options.command = Command::revisions, first = 1;
+  if (!args.empty() && args[0] == "restore") options.command = Command::restore, first = 1;
+  for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& name = args[i];
     const Flag* flag = find_flag(name);
     if (!flag) return fail("Unknown option " + name + ".");
@@ -297,7 +350,37 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       return fail("The sign-in provider needs a client id and TARNVELLE_OIDC_CLIENT_SECRET.");
     }
   }
+  if (db_carries_password(options.db_path)) {
+    return fail("Give the database password through PGPASSWORD or ~/.pgpass, not on the command line.");
+  }
+  switch (options.command) {
+    case Command::serve:
+      if (!options.user.empty() || options.revision != 0) {
+        return fail("--user and --revision go with the revisions and restore commands.");
+      }
+      break;
+    case Command::revisions:
+      if (options.user.empty()) return fail("revisions needs --user EMAIL.");
+      break;
+    case Command::restore:
+      if (options.user.empty() || options.revision == 0) {
+        return fail("restore needs --user EMAIL and --revision N.");
+      }
+      break;
+  }
+  if (!options.user.empty()) {
+    const std::string email = normalize_email(options.user);
+    if (email.empty()) return fail("--user needs an e-mail address.");
+    options.user = email;
+  }
   if (options.db_path.empty()) options.db_path = default_db_path();
+  if (names_postgresql(options.db_path)) {
+    // Beside a database server there is no folder of ours for the outbox.
+    if (options.command == Command::serve && options.outbox_path.empty() && options.smtp_url.empty()) {
+      return fail("With a PostgreSQL database, give --outbox PATH or --smtp-url URL for the sign-in messages.");
+    }
+    return options;
+  }
   if (options.outbox_path.empty()) {
     options.outbox_path =
         (std::filesystem::path(options.db_path).parent_path() / "outbox.txt").string();

@@ -42,8 +42,8 @@ std::string normalize_email(std::string_view text) {
   return email;
 }
 
-Result<std::optional<Api::MailRefusal>> Api::mail_limit(const std::string& email,
-                                                     const std::string& client, std::int64_t now) {
+Result<std::optional<Api::MailRefusal>> Api::mail_limit(Transaction& tx, const std::string& email,
+                                                        const std::string& client, std::int64_t now) {
   constexpr std::int64_t kWindow = 3600;
   struct Check {
     store::MailScope scope;
@@ -64,7 +64,7 @@ Result<std::optional<Api::MailRefusal>> Api::mail_limit(const std::string& email
   };
   for (const auto& check : checks) {
     TRY_ASSIGN(oldest,
-               store::nth_newest_mail(db_, check.scope, check.key, check.limit, now - kWindow, group));
+               store::nth_newest_mail(tx, check.scope, check.key, check.limit, now - kWindow, group));
     if (!oldest) continue;
     // Another message may go once the oldest of the counted ones leaves the hour.
     const std::int64_t wait = std::max<std::int64_t>(1, *oldest + kWindow - now);
@@ -73,12 +73,7 @@ Result<std::optional<Api::MailRefusal>> Api::mail_limit(const std::string& email
   return std::optional<MailRefusal>{};
 }
 
-Reply Api::issue_session(const store::User& user) {
-  // Called inside the caller's transaction.
-  const std::string token = random_token();
-  const std::int64_t now = clock_.now_seconds();
-  auto stored = store::insert_token(db_, stored_hash(token), user.id, now, now + kTokenSeconds);
-  if (!stored) return internal_error(stored.error());
+Reply Api::session_reply(const store::User& user, const std::string& token) {
   json::Writer out;
   out.begin_object()
       .key("access_token").string(token)
@@ -108,31 +103,35 @@ Reply Api::start_email(std::string_view body, const std::string& client) {
     return std::string(4 - digits.size(), '0') + digits;
   }();
   const std::string link_code = random_token();
-  {
-    WriteTransaction transaction(db_);
-    if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
-    if (auto purged = store::purge_expired(db_, now); !purged) return internal_error(purged.error());
-    auto refusal = mail_limit(email, client, now);
-    if (!refusal) return internal_error(refusal.error());
-    if (*refusal) {
-      Reply reply = error_reply(429, (*refusal)->text);
-      reply.headers.emplace_back("Retry-After", std::to_string((*refusal)->retry_after));
-      return reply;
+  auto secret = code_secret();
+  if (!secret) return internal_error(secret.error());
+  const std::string code_hash = hmac_sha256_hex(*secret, email + ":" + code);
+  const std::string challenge_text(*challenge);
+  // The limits are counted and the message recorded under the address's lock and the
+  // sends' lock, so instances sharing the database never let through more than one would.
+  std::optional<MailRefusal> refused;
+  auto stored = storage_.write([&](Transaction& tx) -> Result<void> {
+    refused.reset();
+    TRY_VOID(store::lock_address(tx, email));
+    TRY_VOID(store::lock_mail_sends(tx));
+    TRY_VOID(store::purge_expired(tx, now));
+    TRY_ASSIGN(refusal, mail_limit(tx, email, client, now));
+    if (refusal) {
+      refused = std::move(refusal);
+      return {};
     }
-    if (auto recorded = store::record_mail(db_, email, client_group(client), now); !recorded) {
-      return internal_error(recorded.error());
-    }
-    auto secret = store::server_secret(db_);
-    if (!secret) return internal_error(secret.error());
-    auto id = store::insert_email_code(db_, email, hmac_sha256_hex(*secret, email + ":" + code),
-                                       *challenge, now, now + kEmailCodeSeconds);
-    if (!id) return internal_error(id.error());
-    store::SignInCode link{email, email.substr(0, email.find('@')), *challenge, *id,
+    TRY_VOID(store::record_mail(tx, email, client_group(client), now));
+    TRY_ASSIGN(id, store::insert_email_code(tx, email, code_hash, challenge_text, now,
+                                            now + kEmailCodeSeconds));
+    store::SignInCode link{email, email.substr(0, email.find('@')), challenge_text, id,
                            now + kEmailCodeSeconds};
-    if (auto linked = store::insert_sign_in_code(db_, stored_hash(link_code), link); !linked) {
-      return internal_error(linked.error());
-    }
-    if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
+    return store::insert_sign_in_code(tx, stored_hash(link_code), link);
+  });
+  if (!stored) return internal_error(stored.error());
+  if (refused) {
+    Reply reply = error_reply(429, refused->text);
+    reply.headers.emplace_back("Retry-After", std::to_string(refused->retry_after));
+    return reply;
   }
 
   MailMessage message;
@@ -168,38 +167,50 @@ Reply Api::verify_email(std::string_view body) {
   }
 
   const std::int64_t now = clock_.now_seconds();
-  WriteTransaction transaction(db_);
-  if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
-  auto active = store::active_email_code(db_, email);
-  if (!active) return internal_error(active.error());
-  if (!*active || now >= (*active)->expires_at) return error_reply(400, kCodeExpired);
-  const store::EmailCode& pending = **active;
-  if (pending.wrong_tries >= kWrongTriesPerCode) return error_reply(429, kTooManyTries);
-  // Guesses are bounded per address over a day, however many codes are asked for: with ten
-  // a day an even chance at a four-digit code takes about two years.
-  auto tried = store::wrong_tries_since(db_, email, now - 86400);
-  if (!tried) return internal_error(tried.error());
-  if (*tried >= limits_.wrong_codes_per_address) return error_reply(429, kTooManyTriesToday);
-
-  auto secret = store::server_secret(db_);
+  auto secret = code_secret();
   if (!secret) return internal_error(secret.error());
-  const bool code_ok =
-      constant_time_equal(hmac_sha256_hex(*secret, email + ":" + *code), pending.code_hash);
-  const bool verifier_ok = verifier_matches_challenge(*verifier, pending.code_challenge);
-  if (!code_ok || !verifier_ok) {
-    // Every failed try counts against the code, whichever part was wrong.
-    if (auto counted = store::add_wrong_try(db_, pending.id); !counted) return internal_error(counted.error());
-    if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
-    return error_reply(400, code_ok ? kVerifierMismatch : "The code is not correct.");
-  }
-
-  if (auto retired = store::retire_email_code(db_, pending.id); !retired) return internal_error(retired.error());
-  auto user = store::find_or_create_user(db_, email, email.substr(0, email.find('@')), now);
-  if (!user) return internal_error(user.error());
-  Reply session = issue_session(*user);
-  if (session.status != 200) return session;
-  if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
-  return session;
+  const std::string code_hash = hmac_sha256_hex(*secret, email + ":" + std::string(*code));
+  const std::string verifier_text(*verifier);
+  const std::string token = random_token();
+  // The tries are read, judged and counted under the address's lock: instances sharing the
+  // database together allow no more wrong codes than one would.
+  Reply reply;
+  auto done = storage_.write([&](Transaction& tx) -> Result<void> {
+    reply = Reply{};
+    TRY_VOID(store::lock_address(tx, email));
+    TRY_ASSIGN(active, store::active_email_code(tx, email));
+    if (!active || now >= active->expires_at) {
+      reply = error_reply(400, kCodeExpired);
+      return {};
+    }
+    const store::EmailCode& pending = *active;
+    if (pending.wrong_tries >= kWrongTriesPerCode) {
+      reply = error_reply(429, kTooManyTries);
+      return {};
+    }
+    // Guesses are bounded per address over a day, however many codes are asked for: with
+    // ten a day an even chance at a four-digit code takes about two years.
+    TRY_ASSIGN(tried, store::wrong_tries_since(tx, email, now - 86400));
+    if (tried >= limits_.wrong_codes_per_address) {
+      reply = error_reply(429, kTooManyTriesToday);
+      return {};
+    }
+    const bool code_ok = constant_time_equal(code_hash, pending.code_hash);
+    const bool verifier_ok = verifier_matches_challenge(verifier_text, pending.code_challenge);
+    if (!code_ok || !verifier_ok) {
+      // Every failed try counts against the code, whichever part was wrong.
+      TRY_VOID(store::add_wrong_try(tx, pending.id));
+      reply = error_reply(400, code_ok ? kVerifierMismatch : "The code is not correct.");
+      return {};
+    }
+    TRY_VOID(store::retire_email_code(tx, pending.id));
+    TRY_ASSIGN(user, store::find_or_create_user(tx, email, email.substr(0, email.find('@')), now));
+    TRY_VOID(store::insert_token(tx, stored_hash(token), user.id, now, now + kTokenSeconds));
+    reply = session_reply(user, token);
+    return {};
+  });
+  if (!done) return internal_error(done.error());
+  return reply;
 }
 
 Reply Api::exchange(std::string_view body) {
@@ -213,23 +224,30 @@ Reply Api::exchange(std::string_view body) {
   if (code->empty()) return error_reply(400, kSignInCodeInvalid);
 
   const std::int64_t now = clock_.now_seconds();
-  WriteTransaction transaction(db_);
-  if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
-  // Taking the code uses it up, whatever happens next: a code is good for one try only.
-  auto taken = store::take_sign_in_code(db_, stored_hash(*code));
-  if (!taken) return internal_error(taken.error());
-  if (!*taken) return error_reply(400, kSignInCodeInvalid);
-  const store::SignInCode sign_in = **taken;
-  if (now >= sign_in.expires_at || !verifier_matches_challenge(*verifier, sign_in.code_challenge)) {
-    if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
-    return error_reply(400, now >= sign_in.expires_at ? kSignInCodeInvalid : kVerifierMismatch);
-  }
-  auto user = store::find_or_create_user(db_, sign_in.email, sign_in.name, now);
-  if (!user) return internal_error(user.error());
-  Reply session = issue_session(*user);
-  if (session.status != 200) return session;
-  if (auto committed = transaction.commit(); !committed) return internal_error(committed.error());
-  return session;
+  const std::string code_hash = stored_hash(*code);
+  const std::string verifier_text(*verifier);
+  const std::string token = random_token();
+  Reply reply;
+  auto done = storage_.write([&](Transaction& tx) -> Result<void> {
+    reply = Reply{};
+    // Taking the code uses it up, whatever happens next: a code is good for one try only,
+    // and one statement takes it, so it is exchanged once across every instance.
+    TRY_ASSIGN(taken, store::take_sign_in_code(tx, code_hash));
+    if (!taken) {
+      reply = error_reply(400, kSignInCodeInvalid);
+      return {};
+    }
+    if (now >= taken->expires_at || !verifier_matches_challenge(verifier_text, taken->code_challenge)) {
+      reply = error_reply(400, now >= taken->expires_at ? kSignInCodeInvalid : kVerifierMismatch);
+      return {};
+    }
+    TRY_ASSIGN(user, store::find_or_create_user(tx, taken->email, taken->name, now));
+    TRY_VOID(store::insert_token(tx, stored_hash(token), user.id, now, now + kTokenSeconds));
+    reply = session_reply(user, token);
+    return {};
+  });
+  if (!done) return internal_error(done.error());
+  return reply;
 }
 
 std::optional<store::User> Api::authenticate(const std::string& authorization, Reply& refusal) {
@@ -238,28 +256,31 @@ std::optional<store::User> Api::authenticate(const std::string& authorization, R
     refusal = error_reply(401, "Sign in to continue.");
     return std::nullopt;
   }
-  const std::string token = trim(std::string_view(authorization).substr(prefix.size()));
-  std::lock_guard<std::mutex> lock(db_.mutex());
-  auto user = store::user_for_token(db_, stored_hash(token), clock_.now_seconds());
-  if (!user) {
-    refusal = internal_error(user.error());
+  const std::string token_hash = stored_hash(trim(std::string_view(authorization).substr(prefix.size())));
+  const std::int64_t now = clock_.now_seconds();
+  std::optional<store::User> user;
+  auto looked = storage_.read([&](Transaction& tx) -> Result<void> {
+    TRY_ASSIGN(found, store::user_for_token(tx, token_hash, now));
+    user = std::move(found);
+    return {};
+  });
+  if (!looked) {
+    refusal = internal_error(looked.error());
     return std::nullopt;
   }
-  if (!*user) {
+  if (!user) {
     refusal = error_reply(401, "Your session has ended. Sign in again.");
     return std::nullopt;
   }
-  return *user;
+  return user;
 }
 
 Reply Api::logout(const std::string& authorization) {
   Reply refusal;
   if (!authenticate(authorization, refusal)) return refusal;
-  const std::string token = trim(std::string_view(authorization).substr(7));
-  std::lock_guard<std::mutex> lock(db_.mutex());
-  if (auto removed = store::delete_token(db_, stored_hash(token)); !removed) {
-    return internal_error(removed.error());
-  }
+  const std::string token_hash = stored_hash(trim(std::string_view(authorization).substr(7)));
+  auto removed = storage_.write([&](Transaction& tx) { return store::delete_token(tx, token_hash); });
+  if (!removed) return internal_error(removed.error());
   return no_content();
 }
 

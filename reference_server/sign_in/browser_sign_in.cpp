@@ -39,8 +39,7 @@ constexpr std::string_view kCancelled =
 }  // namespace
 
 Result<std::string> Api::derived_secret(std::string_view label, const std::string& state) {
-  std::lock_guard<std::mutex> lock(db_.mutex());
-  TRY_ASSIGN(secret, store::server_secret(db_));
+  TRY_ASSIGN(secret, code_secret());
   return hmac_sha256_hex(secret, std::string(label) + ":" + state);
 }
 
@@ -64,15 +63,12 @@ Reply Api::browser_start(const std::string& redirect_uri, const std::string& cha
   const auto slot = oidc_ && oidc_->must_discover() ? oidc_->call_slot() : std::nullopt;
   if (oidc_ && oidc_->must_discover() && !slot) return provider_busy_page();
   const std::string state = random_token();
-  {
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    if (auto purged = store::purge_expired(db_, clock_.now_seconds()); !purged) {
-      return internal_error(purged.error());
-    }
-    auto stored = store::insert_browser_state(db_, stored_hash(state), challenge,
-                                              clock_.now_seconds() + kBrowserStateSeconds);
-    if (!stored) return internal_error(stored.error());
-  }
+  const std::int64_t now = clock_.now_seconds();
+  auto stored = storage_.write([&](Transaction& tx) -> Result<void> {
+    TRY_VOID(store::purge_expired(tx, now));
+    return store::insert_browser_state(tx, stored_hash(state), challenge, now + kBrowserStateSeconds);
+  });
+  if (!stored) return internal_error(stored.error());
   if (!oidc_) return email_sign_in_page(200, state, "", "");
 
   // The provider sees its own PKCE challenge and nonce, both derived from this sign-in's state.
@@ -89,28 +85,26 @@ Reply Api::browser_start(const std::string& redirect_uri, const std::string& cha
 }
 
 Result<std::optional<store::BrowserState>> Api::take_browser_state(const std::string& state) {
-  WriteTransaction transaction(db_);
-  TRY_VOID(transaction.begin());
-  TRY_ASSIGN(found, store::find_browser_state(db_, stored_hash(state)));
-  TRY_ASSIGN(used, store::use_browser_state(db_, stored_hash(state)));
-  TRY_VOID(transaction.commit());
-  if (!found || !used || clock_.now_seconds() >= found->expires_at) {
-    return std::optional<store::BrowserState>{};
-  }
-  return found;
+  const std::string state_hash = stored_hash(state);
+  std::optional<store::BrowserState> taken;
+  auto done = storage_.write([&](Transaction& tx) -> Result<void> {
+    TRY_ASSIGN(found, store::take_browser_state(tx, state_hash));
+    taken = std::move(found);
+    return {};
+  });
+  if (!done) return done.failure();
+  if (!taken || clock_.now_seconds() >= taken->expires_at) return std::optional<store::BrowserState>{};
+  return taken;
 }
 
 Reply Api::browser_code_redirect(const std::string& challenge, const Identity& identity) {
   const std::string code = random_token();
   const std::int64_t now = clock_.now_seconds();
-  {
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    store::SignInCode sign_in{identity.email, identity.name, challenge, std::nullopt,
-                              now + kSignInCodeSeconds};
-    if (auto stored = store::insert_sign_in_code(db_, stored_hash(code), sign_in); !stored) {
-      return internal_error(stored.error());
-    }
-  }
+  const store::SignInCode sign_in{identity.email, identity.name, challenge, std::nullopt,
+                                  now + kSignInCodeSeconds};
+  auto stored = storage_.write(
+      [&](Transaction& tx) { return store::insert_sign_in_code(tx, stored_hash(code), sign_in); });
+  if (!stored) return internal_error(stored.error());
   return callback_redirect("code=" + code);
 }
 
@@ -164,30 +158,42 @@ Reply Api::browser_form(const std::map<std::string, std::string>& form, const st
   const std::string email = normalize_email(typed);
   const std::int64_t now = clock_.now_seconds();
   const std::string link_code = random_token();
-  {
-    WriteTransaction transaction(db_);
-    if (auto begun = transaction.begin(); !begun) return internal_error(begun.error());
-    auto found = store::find_browser_state(db_, stored_hash(state));
-    if (!found) return internal_error(found.error());
-    if (!*found || (*found)->used || now >= (*found)->expires_at) return expired_page();
-    // The same, still unused state serves the corrected form.
-    if (email.empty()) return email_sign_in_page(400, state, typed, "Enter a valid email address.");
-    auto refusal = mail_limit(email, client, now);
-    if (!refusal) return internal_error(refusal.error());
-    if (*refusal) {
-      Reply page = email_sign_in_page(429, state, typed, (*refusal)->text);
-      page.headers.emplace_back("Retry-After", std::to_string((*refusal)->retry_after));
-      return page;
+  const std::string state_hash = stored_hash(state);
+  // Set when the form is answered with a page instead of a message.
+  std::optional<Reply> page;
+  auto stored = storage_.write([&](Transaction& tx) -> Result<void> {
+    page.reset();
+    TRY_ASSIGN(found, store::find_browser_state(tx, state_hash));
+    if (!found || found->used || now >= found->expires_at) {
+      page = expired_page();
+      return {};
     }
-    auto used = store::use_browser_state(db_, stored_hash(state));
-    if (!used) return internal_error(used.error());
-    store::SignInCode link{email, email.substr(0, email.find('@')), (*found)->code_challenge,
+    // The same, still unused state serves the corrected form.
+    if (email.empty()) {
+      page = email_sign_in_page(400, state, typed, "Enter a valid email address.");
+      return {};
+    }
+    TRY_VOID(store::lock_address(tx, email));
+    TRY_VOID(store::lock_mail_sends(tx));
+    TRY_ASSIGN(refusal, mail_limit(tx, email, client, now));
+    if (refusal) {
+      page = email_sign_in_page(429, state, typed, refusal->text);
+      page->headers.emplace_back("Retry-After", std::to_string(refusal->retry_after));
+      return {};
+    }
+    // Taken in one statement: a state sent twice at once sends one link.
+    TRY_ASSIGN(taken, store::take_browser_state(tx, state_hash));
+    if (!taken) {
+      page = expired_page();
+      return {};
+    }
+    store::SignInCode link{email, email.substr(0, email.find('@')), taken->code_challenge,
                            std::nullopt, now + kEmailCodeSeconds};
-    auto stored = store::insert_sign_in_code(db_, stored_hash(link_code), link);
-    if (stored) stored = store::record_mail(db_, email, client_group(client), now);
-    if (stored) stored = transaction.commit();
-    if (!stored) return internal_error(stored.error());
-  }
+    TRY_VOID(store::insert_sign_in_code(tx, stored_hash(link_code), link));
+    return store::record_mail(tx, email, client_group(client), now);
+  });
+  if (!stored) return internal_error(stored.error());
+  if (page) return std::move(*page);
 
   MailMessage message;
   message.to = email;
@@ -209,10 +215,12 @@ Reply Api::browser_link(const std::string& code) {
   // takes nothing away.
   std::optional<store::SignInCode> found;
   if (!code.empty()) {
-    std::lock_guard<std::mutex> lock(db_.mutex());
-    auto looked = store::find_sign_in_code(db_, stored_hash(code));
+    auto looked = storage_.read([&](Transaction& tx) -> Result<void> {
+      TRY_ASSIGN(sign_in, store::find_sign_in_code(tx, stored_hash(code)));
+      found = std::move(sign_in);
+      return {};
+    });
     if (!looked) return internal_error(looked.error());
-    found = *looked;
   }
   if (!found || clock_.now_seconds() >= found->expires_at) {
     return message_page(400, "Sign-in link expired",

@@ -68,24 +68,20 @@ void revalue(PerformanceHistoryPayload& payload, const MarketData& market, const
 
 }  // namespace
 
-Result<std::string> seed_demo(Api& api) {
-  Database& db = api.database();
-  const MarketData& market = api.market();
-  const std::int64_t now = api.clock().now_seconds();
+namespace {
+
+// Everything the demo account holds, made before it is stored (work may run twice).
+struct DemoAccount {
+  store::Brokerage brokerage{random_uuid(), "Family Account"};
+  std::vector<store::Trade> trades;
+  std::vector<store::Snapshot> snapshots;
+  store::NewRevision portfolio;
+  std::int64_t revision = 0;
+};
+
+Result<DemoAccount> plan_demo_account(const MarketData& market, std::int64_t now) {
   const std::int64_t today = day_number_of(now);
-
-  WriteTransaction transaction(db);
-  TRY_VOID(transaction.begin());
-  TRY_ASSIGN(existing, store::find_user(db, kDemoEmail));
-  if (existing) {
-    TRY_ASSIGN(portfolio, store::load_portfolio(db, existing->id));
-    if (portfolio.revision > 0) return std::string(kDemoEmail);
-  }
-  TRY_ASSIGN(user, store::find_or_create_user(db, kDemoEmail, "Demo Investor", now));
-  TRY_ASSIGN(added, store::insert_brokerage(db, user.id, {random_uuid(), "Family Account"},
-                                            "family account"));
-  (void)added;
-
+  DemoAccount account;
   PerformanceHistoryPayload payload;
   for (const auto& cash : kCash) {
     CashBalanceInput balance;
@@ -102,7 +98,7 @@ Result<std::string> seed_demo(Api& api) {
     auto quote = market.quote(demo.code, demo.market, day);
     if (!quote) continue;  // market data without this symbol: the demo account simply lacks it
     const auto classification = market.classification(demo.code, demo.market);
-    store::Transaction trade;
+    store::Trade trade;
     trade.id = random_uuid();
     trade.broker = demo.broker;
     trade.market = demo.market;
@@ -121,19 +117,47 @@ Result<std::string> seed_demo(Api& api) {
     trade.reason = "Demo transaction";
     trade.created_at = now;
     TRY_VOID(apply_trade(payload, trade, market.fx_to_usd(trade.currency, day).value_or(1.0)));
-    TRY_VOID(store::insert_transaction(db, user.id, trade));
+    account.trades.push_back(trade);
     revalue(payload, market, day);
-    const std::string text = stored_payload_text(payload);
-    TRY_VOID(store::put_snapshot(db, user.id, store::Snapshot{++revision, day, text}, "demo-seed"));
+    account.snapshots.push_back(store::Snapshot{++revision, day, stored_payload_text(payload)});
   }
 
   const std::string day = day_text(today);
   revalue(payload, market, day);
-  const std::string text = stored_payload_text(payload);
-  ++revision;
-  TRY_VOID(store::write_portfolio(db, user.id, revision, text, now));
-  TRY_VOID(store::put_snapshot(db, user.id, store::Snapshot{revision, day, text}, "demo-seed"));
-  TRY_VOID(transaction.commit());
+  account.revision = revision + 1;
+  account.portfolio = store::NewRevision{stored_payload_text(payload),
+                                         static_cast<std::int64_t>(payload.holdings.size()),
+                                         static_cast<std::int64_t>(payload.cash_balances.size()),
+                                         now, day, "demo-seed"};
+  return account;
+}
+
+}  // namespace
+
+Result<std::string> seed_demo(Api& api) {
+  const std::int64_t now = api.clock().now_seconds();
+  TRY_ASSIGN(account, plan_demo_account(api.market(), now));
+  // One transaction under one lock: instances starting together on an empty database make
+  // the account once, and each comes up.
+  auto done = api.storage().write([&](Transaction& tx) -> Result<void> {
+    TRY_VOID(tx.lock("seed"));
+    TRY_ASSIGN(existing, store::find_user(tx, kDemoEmail));
+    if (existing) {
+      TRY_ASSIGN(revision, store::portfolio_revision(tx, existing->id));
+      if (revision > 0) return {};
+    }
+    TRY_ASSIGN(user, store::find_or_create_user(tx, kDemoEmail, "Demo Investor", now));
+    TRY_ASSIGN(added, store::insert_brokerage(tx, user.id, account.brokerage, "family account"));
+    (void)added;
+    for (const auto& trade : account.trades) TRY_VOID(store::insert_trade(tx, user.id, trade));
+    for (const auto& snapshot : account.snapshots) {
+      TRY_VOID(store::put_snapshot(tx, user.id, snapshot, "demo-seed"));
+    }
+    TRY_ASSIGN(stored, store::store_first_revision(tx, user.id, account.revision, account.portfolio));
+    (void)stored;
+    return {};
+  });
+  if (!done) return done.failure();
   return std::string(kDemoEmail);
 }
 

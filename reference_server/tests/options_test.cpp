@@ -30,6 +30,17 @@ TEST(Options, RefusalsNameTheFlagAndWhatItNeeds) {
       {{"--idle-timeout", "3601"}, "--idle-timeout needs a whole number from 1 to 3600."},
       {{"--smtp-url", "http://mail.example.com"}, "--smtp-url must start with smtp:// or smtps://."},
       {{"--public-url", "ftp://example.com"}, "--public-url must start with http:// or https://."},
+      {{"--keep-revisions", "0"}, "--keep-revisions needs a whole number from 1 to 100000."},
+      {{"--db", "postgresql://tarnvelle@db.example.com/portfolios", "--listen", "127.0.0.1:0"},
+       "With a PostgreSQL database, give --outbox PATH or --smtp-url URL for the sign-in messages."},
+      {{"--db", "postgresql://tarnvelle:hunter2@db.example.com/portfolios", "--outbox", "/tmp/o"},
+       "Give the database password through PGPASSWORD or ~/.pgpass, not on the command line."},
+      {{"--user", "a@example.com"}, "--user and --revision go with the revisions and restore commands."},
+      {{"revisions"}, "revisions needs --user EMAIL."},
+      {{"restore", "--user", "a@example.com"}, "restore needs --user EMAIL and --revision N."},
+      {{"restore", "--user", "not-an-address", "--revision", "2"}, "--user needs an e-mail address."},
+      {{"restore", "--user", "a@example.com", "--revision", "0"},
+       "--revision needs a whole number from 1 to 4611686018427387904."},
   };
   for (const auto& c : cases) {
     auto parsed = parse_options(c.args);
@@ -66,6 +77,12 @@ TEST(Options, EachFlagSetsItsSetting) {
       {{"--browser-starts-per-client", "6"}, [](const Options& o) { return o.limits.browser_starts_per_client == 6; }},
       {{"--max-history-rows", "500"}, [](const Options& o) { return o.limits.history_rows_per_reply == 500u; }},
       {{"--reply-cache", "65536"}, [](const Options& o) { return o.limits.reply_cache_bytes == 65536u; }},
+      {{"--keep-revisions", "7"}, [](const Options& o) { return o.keep_revisions == 7u; }},
+      {{"--threads", "3"}, [](const Options& o) { return o.threads == 3u && o.command == Command::serve; }},
+      {{"revisions", "--user", " Ann@Example.COM "},
+       [](const Options& o) { return o.command == Command::revisions && o.user == "ann@example.com"; }},
+      {{"restore", "--user", "ann@example.com", "--revision", "12"},
+       [](const Options& o) { return o.command == Command::restore && o.revision == 12; }},
   };
   for (const auto& c : cases) {
     Args args = c.args;
@@ -75,6 +92,46 @@ TEST(Options, EachFlagSetsItsSetting) {
     EXPECT_TRUE(c.holds(*parsed)) << c.args[0];
     EXPECT_EQ(parsed->outbox_path, "/tmp/tarnvelle-options/outbox.txt");
   }
+}
+
+TEST(Options, APostgreSQLDatabaseNeedsAnOutboxOrSmtpAndNoDefaultOutboxIsMade) {
+  struct Case {
+    Args args;
+    std::string outbox;
+  };
+  const Case cases[] = {
+      {{"--db", "host=db.example.com dbname=portfolios", "--outbox", "/srv/outbox.txt"}, "/srv/outbox.txt"},
+      {{"--db", "postgres://db.example.com/portfolios", "--smtp-url", "smtp://mail.example.com"}, ""},
+      // The commands send nothing.
+      {{"revisions", "--db", "postgresql:///portfolios", "--user", "a@example.com"}, ""},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_options(c.args);
+    ASSERT_TRUE(parsed) << c.args[1] << ": " << parsed.error();
+    EXPECT_EQ(parsed->outbox_path, c.outbox) << c.args[1];
+  }
+}
+
+TEST(Options, ADatabasePasswordOnTheCommandLineIsFound) {
+  struct Case {
+    std::string where;
+    bool password;
+  };
+  const Case cases[] = {
+      {"postgresql://tarnvelle:secret@db.example.com:5432/portfolios", true},
+      {"postgres://:secret@db.example.com/portfolios", true},
+      {"postgresql://db.example.com/portfolios?sslmode=require&password=secret", true},
+      {"postgresql://db.example.com/portfolios?password=secret", true},
+      {"host=db.example.com password=secret dbname=portfolios", true},
+      {"password = secret host=db.example.com", true},
+      {"postgresql://tarnvelle@db.example.com/portfolios", false},
+      {"postgresql://db.example.com:5432/portfolios?application_name=a:b@c", false},
+      {"host=db.example.com user=tarnvelle dbname=portfolios", false},
+      {"host=db.example.com passfile=/etc/tarnvelle/pgpass dbname=portfolios", false},
+      {"/var/lib/tarnvelle/password=1/server.db", false},
+      {"/var/lib/tarnvelle-server/server.db", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db_carries_password(c.where), c.password) << c.where;
 }
 
 TEST(Options, UsageListsTheFlagsTheParserTakes) {

@@ -38,9 +38,15 @@ std::string RecordingMailer::last_link_code(const std::string& to) const {
   return last_match(messages(), to, std::regex("tarnvelle://oauth/callback\\?code=([A-Za-z0-9_-]+)"));
 }
 
-TestServer::TestServer(std::size_t max_body) : max_body_(max_body) {
+std::string test_storage_where(const std::filesystem::path& folder) {
+  return (folder / "server.db").string();
+}
+
+TestServer::TestServer(std::size_t max_body, StorageSettings storage)
+    : max_body_(max_body), storage_settings_(storage) {
   dir_ = std::filesystem::temp_directory_path() / ("tarnvelle-server-test-" + random_uuid());
   std::filesystem::create_directories(dir_);
+  where_ = test_storage_where(dir_);
   market_ = make_demo_market_data();
   start();
 }
@@ -48,16 +54,18 @@ TestServer::TestServer(std::size_t max_body) : max_body_(max_body) {
 TestServer::~TestServer() {
   http_.reset();
   api_.reset();
-  db_.reset();
+  storage_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
 
 void TestServer::start() {
-  auto db = Database::open((dir_ / "server.db").string());
-  if (!db) throw std::runtime_error(db.error());
-  db_ = std::move(*db);
-  api_ = std::make_unique<Api>(*db_, *market_, clock_, mailer_);
+  // One connection per request thread and one more, as the program opens it.
+  storage_settings_.connections = 9;
+  auto storage = open_storage(where_, storage_settings_);
+  if (!storage) throw std::runtime_error(storage.error());
+  storage_ = std::move(*storage);
+  api_ = std::make_unique<Api>(*storage_, *market_, clock_, mailer_);
   HttpSettings settings;
   settings.port = 0;
   settings.max_body_bytes = max_body_;
@@ -71,7 +79,7 @@ void TestServer::start() {
 void TestServer::restart() {
   http_.reset();
   api_.reset();
-  db_.reset();
+  storage_.reset();
   start();
 }
 

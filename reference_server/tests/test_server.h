@@ -34,9 +34,13 @@ inline constexpr std::int64_t kStartTime = 1717416000;
 inline constexpr const char* kVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
 inline constexpr const char* kChallenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 
+// Where a test's storage lives, made from the test's scratch folder: an SQLite file there.
+// The one place to point the whole suite at another engine.
+std::string test_storage_where(const std::filesystem::path& folder);
+
 class TestServer {
  public:
-  explicit TestServer(std::size_t max_body = 1024 * 1024);
+  explicit TestServer(std::size_t max_body = 1024 * 1024, StorageSettings storage = {});
   ~TestServer();
 
   // Stops the server and opens the same database again (a restart).
@@ -46,6 +50,10 @@ class TestServer {
   RecordingMailer& mailer() { return mailer_; }
   std::string base_url() const { return http_->base_url(); }
   Api& api() { return *api_; }
+  Storage& storage() { return *storage_; }
+  // What the storage was opened from (for a second instance or a command on the same data).
+  const std::string& where() const { return where_; }
+  const std::filesystem::path& folder() const { return dir_; }
 
   // Signs a user in through the e-mail code and gives the access token.
   std::string sign_in(const std::string& email);
@@ -55,10 +63,12 @@ class TestServer {
 
   std::filesystem::path dir_;
   std::size_t max_body_;
+  StorageSettings storage_settings_;
+  std::string where_;
   ManualClock clock_{kStartTime};
   RecordingMailer mailer_;
   std::unique_ptr<MarketData> market_;
-  std::unique_ptr<Database> db_;
+  std::unique_ptr<Storage> storage_;
   std::unique_ptr<Api> api_;
   std::unique_ptr<HttpServer> http_;
 };

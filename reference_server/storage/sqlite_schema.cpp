@@ -1,8 +1,8 @@
-// The schema and its migrations. Each step runs once, in order, inside one transaction,
-// and moves PRAGMA user_version forward; a newer database than this program knows is refused.
-#include <iterator>
+// The SQLite schema and its migrations; PRAGMA user_version counts the steps applied.
+#include "reference_server/storage/sqlite_schema.h"
 
-#include "reference_server/storage/database.h"
+#include <iterator>
+#include <string>
 
 namespace tarnvelle::server {
 
@@ -107,31 +107,68 @@ CREATE INDEX mail_sends_by_client ON mail_sends(client, sent_at);
 CREATE INDEX mail_sends_by_time ON mail_sends(sent_at);
 INSERT INTO mail_sends(email, client, sent_at) SELECT email, '', created_at FROM email_codes;
 )sql",
+    // 3: every stored revision of a portfolio, so that an overwritten one can be brought back.
+    // The revision standing now is kept as the first.
+    R"sql(
+CREATE TABLE portfolio_revisions (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  revision INTEGER NOT NULL,
+  saved_at INTEGER NOT NULL,
+  holdings INTEGER NOT NULL,
+  balances INTEGER NOT NULL,
+  payload TEXT NOT NULL,
+  PRIMARY KEY (user_id, revision)
+);
+INSERT INTO portfolio_revisions(user_id, revision, saved_at, holdings, balances, payload)
+  SELECT user_id, revision, updated_at, ifnull(json_array_length(payload, '$.holdings'), 0),
+         ifnull(json_array_length(payload, '$.cash_balances'), 0), payload
+  FROM portfolios WHERE json_valid(payload);
+)sql",
 };
 constexpr int kLatest = static_cast<int>(std::size(kMigrations));
+
+Result<int> schema_version(SqliteConnection& connection) {
+  SqliteStatement& statement = connection.prepare("PRAGMA user_version");
+  TRY_ASSIGN(row, statement.step());
+  const int version = row ? static_cast<int>(statement.integer(0)) : 0;
+  statement.reset();
+  return version;
+}
+
+// One step, when the version read under the write lock says it is still due: true when
+// one was applied.
+Result<bool> apply_next_step(SqliteConnection& connection) {
+  TRY_VOID(connection.exec("BEGIN IMMEDIATE"));
+  auto applied = [&]() -> Result<bool> {
+    TRY_ASSIGN(current, schema_version(connection));
+    if (current > kLatest) {
+      return fail("The database was written by a newer version of tarnvelle-server (schema " +
+                  std::to_string(current) + ").");
+    }
+    if (current == kLatest) return false;
+    TRY_VOID(connection.exec(kMigrations[current]));
+    const std::string bump = "PRAGMA user_version=" + std::to_string(current + 1);
+    TRY_VOID(connection.exec(bump.c_str()));
+    return true;
+  }();
+  if (!applied) {
+    (void)connection.exec("ROLLBACK");
+    return applied;
+  }
+  TRY_VOID(connection.exec("COMMIT"));
+  return *applied;
+}
 }  // namespace
 
-Result<void> Database::migrate() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const int current = schema_version();
-  if (current > kLatest) {
-    return fail("The database was written by a newer version of tarnvelle-server (schema " +
-                std::to_string(current) + ").");
+Result<void> migrate_sqlite(SqliteConnection& connection) {
+  // Read without the write lock first: an up-to-date database (every start after the
+  // first) takes no write lock at all.
+  TRY_ASSIGN(current, schema_version(connection));
+  if (current == kLatest) return {};
+  for (;;) {
+    TRY_ASSIGN(applied, apply_next_step(connection));
+    if (!applied) return {};
   }
-  for (int step = current; step < kLatest; ++step) {
-    TRY_VOID(exec("BEGIN IMMEDIATE"));
-    auto applied = exec(kMigrations[step]);
-    if (applied.ok()) {
-      const std::string bump = "PRAGMA user_version=" + std::to_string(step + 1);
-      applied = exec(bump.c_str());
-    }
-    if (!applied.ok()) {
-      (void)exec("ROLLBACK");
-      return applied;
-    }
-    TRY_VOID(exec("COMMIT"));
-  }
-  return {};
 }
 
 }  // namespace tarnvelle::server

@@ -21,7 +21,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // One read's worth: the most a connection holds per direction while the other side is slow.
-constexpr std::size_t kReadBytes = 16 * 1024;
+constexpr std::size_t kReadBytes = 64 * 1024;
 // After its last reply a client may still be sending; its bytes are read and dropped for a
 // while, so that closing on unread bytes does not reset the connection before the client
 // has read that reply.
@@ -245,6 +245,10 @@ class HeadGuard::Worker {
       return;
     }
     if (!link.service_done || !link.to_client.empty()) return;
+    if (link.awaiting_shut) {
+      link.awaiting_shut = false;  // the library closed first
+      --awaiting_shut_;
+    }
     // The library has said all it will: the guard's refusal follows, then the close.
     if (!link.refusal.empty()) {
       std::string refusal = std::move(link.refusal);

@@ -3,6 +3,8 @@
 // threads wait on many sockets, so slow or idle clients hold a socket, never a thread.
 // Checks framing, methods and bearer tokens from the request head, bounds bodies while
 // they arrive, and gives every failure a JSON error body. Serves until stopped.
+// On plain HTTP the head guard (head_guard.h) reads every request's framing as sent before
+// the library parses it; over TLS only the library's parsed headers are checked.
 
 #include <atomic>
 #include <chrono>

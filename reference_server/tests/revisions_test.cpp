@@ -156,7 +156,8 @@ TEST(Revisions, TheProgramsCommandsPrintAndExitAsDocumented) {
   const std::string token = server.sign_in("cli@example.com");
   ASSERT_EQ(save(server, token, portfolio(2, 3)), 200);
   ASSERT_EQ(save(server, token, portfolio(4, 3)), 200);
-  const std::string db = "--db " + server.where();
+  // Quoted for the shell: a PostgreSQL URL carries '&' and '?'.
+  const std::string db = "--db '" + server.where() + "'";
   struct Case {
     std::string args;
     int exit_code;
@@ -191,16 +192,29 @@ TEST(Health, AnswersWhileTheDatabaseDoesAnd503WhenItIsGone) {
   EXPECT_EQ(healthy->status, 200);
   EXPECT_EQ(healthy->body, R"({"status":"ok","market_data":"demo"})");
 
+  // The database goes away: the file is moved on SQLite; on PostgreSQL the database turns
+  // new connections away and the service's sessions are ended.
   const std::filesystem::path file = server.where();
   const std::filesystem::path away = file.string() + ".away";
-  std::filesystem::rename(file, away);
+  const ScratchPostgresql* postgresql = server.scratch_postgresql();
+  const auto allow_connections = [&](bool allowed) {
+    query_postgresql(*test_postgresql(), "ALTER DATABASE " + postgresql->name() +
+                                             " ALLOW_CONNECTIONS " + (allowed ? "true" : "false"));
+  };
+  if (postgresql) {
+    allow_connections(false);
+    postgresql->terminate_service_sessions();
+  } else {
+    std::filesystem::rename(file, away);
+  }
   auto gone = http.Get("/v1/health");
   ASSERT_TRUE(gone);
   EXPECT_EQ(gone->status, 503);
   EXPECT_EQ(error_of(gone), "The database does not answer.");
   EXPECT_FALSE(gone->get_header_value("Retry-After").empty());
 
-  std::filesystem::rename(away, file);
+  if (postgresql) allow_connections(true);
+  else std::filesystem::rename(away, file);
   EXPECT_EQ(http.Get("/v1/health")->status, 200);
 }
 

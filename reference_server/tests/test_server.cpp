@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
+#include <string_view>
 
 #include "reference_server/common/crypto.h"
 
@@ -42,11 +44,33 @@ std::string test_storage_where(const std::filesystem::path& folder) {
   return (folder / "server.db").string();
 }
 
+bool testing_on_postgresql() {
+  const char* engine = std::getenv("TARNVELLE_TEST_ENGINE");
+  return engine && std::string_view(engine) == "postgresql";
+}
+
+namespace {
+// The PostgreSQL pass without a server to run on skips as a whole, with the reason.
+class EngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (testing_on_postgresql() && !test_postgresql()) GTEST_SKIP() << kNoPostgresql;
+  }
+};
+[[maybe_unused]] ::testing::Environment* const engine_environment =
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+}  // namespace
+
 TestServer::TestServer(std::size_t max_body, StorageSettings storage)
     : max_body_(max_body), storage_settings_(storage) {
   dir_ = std::filesystem::temp_directory_path() / ("tarnvelle-server-test-" + random_uuid());
   std::filesystem::create_directories(dir_);
-  where_ = test_storage_where(dir_);
+  if (testing_on_postgresql()) {
+    scratch_ = std::make_unique<ScratchPostgresql>();
+    where_ = scratch_->conninfo();
+  } else {
+    where_ = test_storage_where(dir_);
+  }
   market_ = make_demo_market_data();
   start();
 }

@@ -13,6 +13,7 @@
 
 #include "reference_server/api.h"
 #include "reference_server/http/http_server.h"
+#include "reference_server/tests/scratch_postgresql.h"
 
 namespace tarnvelle::server::testing {
 
@@ -35,8 +36,12 @@ inline constexpr const char* kVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWF
 inline constexpr const char* kChallenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 
 // Where a test's storage lives, made from the test's scratch folder: an SQLite file there.
-// The one place to point the whole suite at another engine.
 std::string test_storage_where(const std::filesystem::path& folder);
+
+// True when the suite runs on PostgreSQL (TARNVELLE_TEST_ENGINE=postgresql, as ctest's
+// "postgresql." pass sets it): every TestServer then stores in a scratch database of its own
+// on the server TARNVELLE_TEST_POSTGRESQL names, and without that server the pass skips.
+bool testing_on_postgresql();
 
 class TestServer {
  public:
@@ -54,6 +59,8 @@ class TestServer {
   // What the storage was opened from (for a second instance or a command on the same data).
   const std::string& where() const { return where_; }
   const std::filesystem::path& folder() const { return dir_; }
+  // The scratch PostgreSQL database, or null on SQLite.
+  const ScratchPostgresql* scratch_postgresql() const { return scratch_.get(); }
 
   // Signs a user in through the e-mail code and gives the access token.
   std::string sign_in(const std::string& email);
@@ -64,6 +71,7 @@ class TestServer {
   std::filesystem::path dir_;
   std::size_t max_body_;
   StorageSettings storage_settings_;
+  std::unique_ptr<ScratchPostgresql> scratch_;
   std::string where_;
   ManualClock clock_{kStartTime};
   RecordingMailer mailer_;

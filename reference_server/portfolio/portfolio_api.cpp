@@ -78,7 +78,7 @@ std::size_t Api::cached_reply_bytes() {
 Reply Api::get_portfolio(const store::User& user) {
   {
     std::int64_t revision = 0;
-    auto current = storage_.read([&](Transaction& tx) -> Result<void> {
+    auto current = storage_.read_statement([&](Transaction& tx) -> Result<void> {
       TRY_ASSIGN(found, store::portfolio_revision(tx, user.id));
       revision = found;
       return {};
@@ -87,7 +87,7 @@ Reply Api::get_portfolio(const store::User& user) {
     if (auto cached = cached_reply(user.id, revision)) return json_reply(std::move(*cached));
   }
   store::StoredPortfolio stored;
-  auto loaded = storage_.read([&](Transaction& tx) -> Result<void> {
+  auto loaded = storage_.read_statement([&](Transaction& tx) -> Result<void> {
     TRY_ASSIGN(found, store::load_portfolio(tx, user.id));
     stored = std::move(found);
     return {};

@@ -259,7 +259,7 @@ std::optional<store::User> Api::authenticate(const std::string& authorization, R
   const std::string token_hash = stored_hash(trim(std::string_view(authorization).substr(prefix.size())));
   const std::int64_t now = clock_.now_seconds();
   std::optional<store::User> user;
-  auto looked = storage_.read([&](Transaction& tx) -> Result<void> {
+  auto looked = storage_.read_statement([&](Transaction& tx) -> Result<void> {
     TRY_ASSIGN(found, store::user_for_token(tx, token_hash, now));
     user = std::move(found);
     return {};

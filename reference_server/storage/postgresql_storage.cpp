@@ -387,7 +387,8 @@ class PgTransaction final : public Transaction {
   Connection& connection_;
 };
 
-enum class Mode { read, write };
+// statement: read work of one statement, run on its own without a transaction around it.
+enum class Mode { read, statement, write };
 
 class PostgresqlStorage final : public Storage {
  public:
@@ -397,6 +398,7 @@ class PostgresqlStorage final : public Storage {
 
   Engine engine() const override { return Engine::postgresql; }
   Result<void> read(const StorageWork& work) override { return run(Mode::read, work); }
+  Result<void> read_statement(const StorageWork& work) override { return run(Mode::statement, work); }
   Result<void> write(const StorageWork& work) override { return run(Mode::write, work); }
   Result<void> check() override;
 
@@ -482,9 +484,12 @@ Result<void> PostgresqlStorage::attempt(Connection& connection, Mode mode, const
   // A server that cannot be reached fails the work at once (the service answers 503).
   if (connection.lost()) TRY_VOID(connection.reconnect());
   connection.begin_transaction();
-  if (auto begun = connection.exec(mode == Mode::read ? kBeginRead : kBeginWrite); !begun) {
-    again = connection.trouble() == Trouble::lost || connection.trouble() == Trouble::conflict;
-    return begun;
+  const bool own_transaction = mode != Mode::statement;
+  if (own_transaction) {
+    if (auto begun = connection.exec(mode == Mode::read ? kBeginRead : kBeginWrite); !begun) {
+      again = connection.trouble() == Trouble::lost || connection.trouble() == Trouble::conflict;
+      return begun;
+    }
   }
   PgTransaction transaction(connection);
   const auto done = work(transaction);
@@ -492,12 +497,14 @@ Result<void> PostgresqlStorage::attempt(Connection& connection, Mode mode, const
     const Trouble trouble = connection.trouble();
     // Work that went on past a failed statement still fails with the database's text.
     const std::string text = done ? connection.first_failure() : done.error();
-    if (!connection.lost()) (void)connection.exec("ROLLBACK");
+    if (own_transaction && !connection.lost()) (void)connection.exec("ROLLBACK");
     connection.end_transaction();
+    // A statement changed nothing, like a read: run it again after a lost connection.
     again = trouble == Trouble::lost || trouble == Trouble::conflict;
     return fail(text);
   }
   connection.end_transaction();
+  if (!own_transaction) return {};
   if (auto committed = connection.commit(); !committed) {
     if (connection.trouble() == Trouble::lost) {
       // Reads changed nothing; a write's outcome is unknown, so running it again blindly

@@ -85,6 +85,9 @@ class Storage {
   virtual Engine engine() const = 0;
   // Runs work that only reads, in a transaction that sees one state of the database.
   virtual Result<void> read(const StorageWork& work) = 0;
+  // Runs read work that is one statement: a statement sees one state by itself, so no
+  // transaction is opened around it (on PostgreSQL that saves two round trips a request).
+  virtual Result<void> read_statement(const StorageWork& work) { return read(work); }
   // Runs work that writes, in a transaction that is committed when the work succeeds and
   // rolled back when it fails. When the connection is lost before the commit, the work is
   // run again on a new connection: work must make its ids and times before, not inside.

@@ -287,8 +287,29 @@ Result<std::int64_t> store_revision(Transaction& tx, std::int64_t user_id, const
   TRY_ASSIGN(row, claim.step());
   if (!row) return fail("The portfolio could not be stored.");
   const std::int64_t revision = claim.integer(0);
-  TRY_VOID(keep_revision(tx, user_id, revision, portfolio, kept));
-  TRY_VOID(put_snapshot(tx, user_id, Snapshot{revision, portfolio.day, portfolio.payload}, portfolio.source));
+  // The kept revision and the day's snapshot copy the payload the claim just stored, so a
+  // save sends its few hundred KB to the database once, not three times.
+  TRY_VOID(tx.prepare("INSERT INTO portfolio_revisions(user_id, revision, saved_at, holdings, "
+                      "balances, payload) SELECT CAST(?1 AS BIGINT), CAST(?2 AS BIGINT), "
+                      "CAST(?3 AS BIGINT), CAST(?4 AS BIGINT), CAST(?5 AS BIGINT), payload "
+                      "FROM portfolios WHERE user_id = ?1 "
+                      "ON CONFLICT(user_id, revision) DO UPDATE SET saved_at = excluded.saved_at, "
+                      "holdings = excluded.holdings, balances = excluded.balances, "
+                      "payload = excluded.payload")
+               .bind(1, user_id).bind(2, revision).bind(3, portfolio.saved_at)
+               .bind(4, portfolio.holdings).bind(5, portfolio.balances).run());
+  if (kept > 0) {
+    TRY_VOID(tx.prepare("DELETE FROM portfolio_revisions WHERE user_id = ?1 AND revision <= ?2")
+                 .bind(1, user_id).bind(2, revision - static_cast<std::int64_t>(kept)).run());
+  }
+  TRY_VOID(tx.prepare("INSERT INTO snapshots(user_id, day, revision, source, payload) "
+                      "SELECT CAST(?1 AS BIGINT), CAST(?2 AS TEXT), CAST(?3 AS BIGINT), "
+                      "CAST(?4 AS TEXT), payload FROM portfolios WHERE user_id = ?1 "
+                      "ON CONFLICT(user_id, day) DO UPDATE SET revision = excluded.revision, "
+                      "source = excluded.source, payload = excluded.payload "
+                      "WHERE excluded.revision >= snapshots.revision")
+               .bind(1, user_id).bind(2, portfolio.day).bind(3, revision).bind(4, portfolio.source)
+               .run());
   return revision;
 }
 

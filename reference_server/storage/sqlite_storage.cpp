@@ -2,7 +2,9 @@
 // COMMIT beside any others, a write in BEGIN IMMEDIATE … COMMIT. Writers of this process
 // take turns on a mutex of their own (SQLite lets one write at a time anyway); while
 // another process holds the write lock, a writer waits for it without that mutex, and only a
-// few wait at once: the rest are told busy at once.
+// few wait at once: the rest are told busy at once. The write-ahead log is copied back into
+// the database file by a thread of the storage's own, so that no request waits for that copy
+// and its flush to disk.
 #include "reference_server/storage/sqlite_storage.h"
 
 #include <fcntl.h>
@@ -30,6 +32,8 @@ constexpr std::chrono::milliseconds kWriteWait{5000};
 constexpr std::chrono::milliseconds kShortWriteWait{200};
 constexpr int kMostWaitingWriters = 2;
 constexpr int kReadBusyMilliseconds = 5000;
+// Request connections leave the log's copy into the database file to the checkpointer.
+constexpr const char* kNoCheckpointOnCommit = "PRAGMA wal_autocheckpoint=0";
 
 class SqliteTransaction final : public Transaction {
  public:
@@ -59,12 +63,53 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
+// Copies the write-ahead log into the database file off the request threads: a few times
+// a second after writes, without blocking readers or writers (a passive checkpoint). The
+// connections that serve requests never do it themselves.
+class Checkpointer {
+ public:
+  explicit Checkpointer(std::unique_ptr<SqliteConnection> connection)
+      : connection_(std::move(connection)), thread_([this] { run(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void written() { written_.store(true, std::memory_order_relaxed); }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+      wake_.wait_for(lock, kCheckpointPause, [&] { return stopping_; });
+      if (written_.exchange(false, std::memory_order_relaxed)) {
+        lock.unlock();
+        // A failure (a full disk, a file gone) leaves the log as it is; the next try follows.
+        (void)connection_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+        lock.lock();
+      }
+    }
+  }
+
+  static constexpr std::chrono::milliseconds kCheckpointPause{250};
+  std::unique_ptr<SqliteConnection> connection_;
+  std::atomic<bool> written_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 class SqliteStorage final : public Storage {
  public:
   SqliteStorage(std::string path, StorageSettings settings, FileIdentity identity,
-                std::unique_ptr<SqliteConnection> first)
+                std::unique_ptr<SqliteConnection> first, std::unique_ptr<SqliteConnection> checkpointing)
       : Storage(settings), path_(std::move(path)), identity_(identity),
-        most_connections_(std::max<std::size_t>(1, settings.connections)) {
+        most_connections_(std::max<std::size_t>(1, settings.connections)),
+        checkpointer_(std::move(checkpointing)) {
     idle_.push_back(std::move(first));
     opened_ = 1;
   }
@@ -93,6 +138,7 @@ class SqliteStorage final : public Storage {
     connection.reset_statements();
     if (done) done = connection.exec("COMMIT");
     if (!done) (void)connection.exec("ROLLBACK");
+    else checkpointer_.written();
     return done;
   }
 
@@ -138,6 +184,7 @@ class SqliteStorage final : public Storage {
       return fail(opened.error());
     }
     (*opened)->set_busy_wait(kReadBusyMilliseconds);
+    TRY_VOID((*opened)->exec(kNoCheckpointOnCommit));
     return Lease(this, std::move(*opened));
   }
 
@@ -212,6 +259,7 @@ class SqliteStorage final : public Storage {
   std::size_t opened_ = 0;
   std::mutex write_mutex_;
   std::atomic<int> waiting_writers_{0};
+  Checkpointer checkpointer_;
 };
 
 // The data folder and the file, owner-only: they hold sign-in secrets.
@@ -237,9 +285,13 @@ Result<std::unique_ptr<Storage>> open_sqlite_storage(const std::string& path, St
   auto first = SqliteConnection::open(path, false);
   if (!first) return fail("Cannot open the database: " + first.error());
   TRY_VOID(migrate_sqlite(**first));
+  TRY_VOID((*first)->exec(kNoCheckpointOnCommit));
+  auto checkpointing = SqliteConnection::open(path, false);
+  if (!checkpointing) return fail("Cannot open the database: " + checkpointing.error());
   const auto identity = identity_of(path);
   if (!identity) return fail("Cannot open the database file.");
-  return std::unique_ptr<Storage>(new SqliteStorage(path, settings, *identity, std::move(*first)));
+  return std::unique_ptr<Storage>(
+      new SqliteStorage(path, settings, *identity, std::move(*first), std::move(*checkpointing)));
 }
 
 }  // namespace tarnvelle::server

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "reference_server/program/revision_commands.h"
 #include "reference_server/tests/test_server.h"
@@ -182,6 +183,23 @@ TEST(Revisions, TheProgramsCommandsPrintAndExitAsDocumented) {
   const Read now = read_portfolio(server, token);
   EXPECT_EQ(now.revision, 3);
   EXPECT_EQ(now.rows, 2u);
+}
+
+// Request connections never copy the write-ahead log back themselves; the storage's own
+// thread does, so the log stays bounded while saves go on.
+TEST(SqliteLog, StaysBoundedWhileSavesGoOn) {
+  TestServer server(2 * 1024 * 1024);
+  if (server.scratch_postgresql()) GTEST_SKIP() << "the write-ahead log is SQLite's";
+  const std::string token = server.sign_in("log@example.com");
+  // About 200 KB stored per save, three copies a save (portfolio, kept revision, snapshot):
+  // some 12 MB written in all.
+  const std::string body = portfolio(1000, 10);
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(save(server, token, body), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto log_size = std::filesystem::file_size(server.where() + "-wal");
+  EXPECT_LT(log_size, 8u * 1024 * 1024);
 }
 
 TEST(Health, AnswersWhileTheDatabaseDoesAnd503WhenItIsGone) {

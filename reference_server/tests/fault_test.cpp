@@ -19,24 +19,13 @@
 
 #include "reference_server/common/crypto.h"
 #include "reference_server/tests/child_server.h"
+#include "reference_server/tests/test_server.h"
 
 namespace tarnvelle::server::testing {
 namespace {
 
 constexpr const char* kVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
 constexpr const char* kChallenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
-
-// A save whose every holding has `quantity`, so a stored state tells which save it was.
-std::string portfolio(int rows, int quantity) {
-  std::string text = R"({"holdings":[)";
-  for (int i = 0; i < rows; ++i) {
-    text += (i ? "," : "") + std::string(R"({"id":"row-)") + std::to_string(i) +
-            R"(","market":"US","sector":"Information Technology","code":"C)" + std::to_string(i) +
-            R"(","broker":"Interactive Brokers","average_price":8,"quantity":)" + std::to_string(quantity) +
-            R"(,"current_price":10})";
-  }
-  return text + R"(],"cash_balances":[],"snapshot_source":"desktop-linux"})";
-}
 
 struct Stored {
   std::int64_t revision = -1;
@@ -114,7 +103,6 @@ class Faults : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
 TEST_F(Faults, KilledDuringSavesLosesNothingAnswered) {
   Child child = start_child(args());
@@ -132,7 +120,7 @@ TEST_F(Faults, KilledDuringSavesLosesNothingAnswered) {
       while (!stop) {
         const int quantity = next_quantity++;
         sent_quantity = quantity;
-        auto saved = http.Put("/v1/portfolio", bearer(token), portfolio(300, quantity), "application/json");
+        auto saved = http.Put("/v1/portfolio", bearer(token), portfolio_body(300, quantity), "application/json");
         if (!saved) return;  // the process is gone
         ASSERT_EQ(saved->status, 200) << saved->body;
         simdjson::dom::parser parser;
@@ -169,12 +157,12 @@ TEST_F(Faults, AnotherWriterHoldingTheDatabaseGetsABusyTextThenSavesResume) {
   const std::string token = sign_in(child);
   httplib::Client http(child.base_url);
   http.set_read_timeout(30, 0);
-  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio(5, 1), "application/json")->status, 200);
+  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio_body(5, 1), "application/json")->status, 200);
 
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  auto refused = http.Put("/v1/portfolio", bearer(token), portfolio(5, 2), "application/json");
+  auto refused = http.Put("/v1/portfolio", bearer(token), portfolio_body(5, 2), "application/json");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 503);
   EXPECT_NE(refused->body.find("The service is busy. Try again in a moment."), std::string::npos);
@@ -199,7 +187,7 @@ TEST_F(Faults, AnotherWriterHoldingTheDatabaseGetsABusyTextThenSavesResume) {
       client.set_read_timeout(30, 0);
       for (int i = 0; i < 15; ++i) {
         const int quantity = 100 * (w + 1) + i;
-        auto saved = client.Put("/v1/portfolio", bearer(token), portfolio(20, quantity), "application/json");
+        auto saved = client.Put("/v1/portfolio", bearer(token), portfolio_body(20, quantity), "application/json");
         ASSERT_TRUE(saved);
         if (saved->status == 503) continue;
         ASSERT_EQ(saved->status, 200) << saved->body;
@@ -225,7 +213,7 @@ TEST_F(Faults, SavesWaitingForAnotherWritersLockLeaveReadsAndHealthAnswering) {
   ASSERT_FALSE(child.base_url.empty());
   const std::string token = sign_in(child);
   httplib::Client http(child.base_url);
-  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio(5, 1), "application/json")->status, 200);
+  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio_body(5, 1), "application/json")->status, 200);
 
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db().c_str(), &other), SQLITE_OK);
@@ -237,7 +225,7 @@ TEST_F(Faults, SavesWaitingForAnotherWritersLockLeaveReadsAndHealthAnswering) {
     savers.emplace_back([&, i] {
       httplib::Client client(child.base_url);
       client.set_read_timeout(30, 0);
-      auto saved = client.Put("/v1/portfolio", bearer(token), portfolio(5, 10 + i), "application/json");
+      auto saved = client.Put("/v1/portfolio", bearer(token), portfolio_body(5, 10 + i), "application/json");
       if (saved && (saved->status == 200 || saved->status == 503)) {
         ++answered;
       } else {
@@ -272,7 +260,7 @@ TEST_F(Faults, SavesWaitingForAnotherWritersLockLeaveReadsAndHealthAnswering) {
   for (auto& saver : savers) saver.join();
   EXPECT_EQ(answered.load(), 12);
   EXPECT_EQ(unexpected.load(), 0);
-  EXPECT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio(5, 2), "application/json")->status, 200);
+  EXPECT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio_body(5, 2), "application/json")->status, 200);
   EXPECT_EQ(read(child, token).quantity, 2);
   EXPECT_EQ(WEXITSTATUS(stop_child(child)), 0);
   EXPECT_EQ(integrity(), "ok");
@@ -284,7 +272,7 @@ TEST_F(Faults, AFullDiskGetsAPlainTextChangesNothingAndSavesResumeWithSpace) {
   ASSERT_FALSE(child.base_url.empty());
   const std::string token = sign_in(child);
   httplib::Client http(child.base_url);
-  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio(5, 1), "application/json")->status, 200);
+  ASSERT_EQ(http.Put("/v1/portfolio", bearer(token), portfolio_body(5, 1), "application/json")->status, 200);
 
   // No file may grow past what is there now: a large save does not fit.
   std::uintmax_t largest = 0;
@@ -293,7 +281,7 @@ TEST_F(Faults, AFullDiskGetsAPlainTextChangesNothingAndSavesResumeWithSpace) {
   }
   ASSERT_TRUE(set_file_size_limit(child, static_cast<long>(largest + 4096)));
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto refused = http.Put("/v1/portfolio", bearer(token), portfolio(2000, 2), "application/json");
+    auto refused = http.Put("/v1/portfolio", bearer(token), portfolio_body(2000, 2), "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 507) << refused->body;
     EXPECT_NE(refused->body.find("The service cannot store data right now"), std::string::npos);
@@ -304,7 +292,7 @@ TEST_F(Faults, AFullDiskGetsAPlainTextChangesNothingAndSavesResumeWithSpace) {
 
   // Space returns: the same save goes through and reads back.
   ASSERT_TRUE(set_file_size_limit(child, 0));
-  auto saved = http.Put("/v1/portfolio", bearer(token), portfolio(2000, 2), "application/json");
+  auto saved = http.Put("/v1/portfolio", bearer(token), portfolio_body(2000, 2), "application/json");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 200) << saved->body;
   stored = read(child, token);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "reference_server/tests/postgresql_instances.h"
+#include "reference_server/tests/test_server.h"
 
 namespace tarnvelle::server::testing {
 namespace {
@@ -38,7 +39,7 @@ class Savers {
         for (int n = 1; !stop_; ++n) {
           Answer answer;
           answer.quantity = saver * 100000 + n;
-          auto saved = http.Put("/v1/portfolio", bearer_of(token_), portfolio_body(2, answer.quantity),
+          auto saved = http.Put("/v1/portfolio", bearer(token_), portfolio_body(2, answer.quantity),
                                 "application/json");
           if (saved) {
             answer.status = saved->status;
@@ -144,7 +145,7 @@ TEST_F(PostgresqlFaults, OneInstanceKilledWhileTheOtherServesOn) {
   expect_answered_saves_kept(email, answers);
   // Nothing the killed instance held stays held: a new instance comes up and saves.
   ASSERT_TRUE(start(1));
-  auto saved = client(2).Put("/v1/portfolio", bearer_of(token), portfolio_body(1, 7), "application/json");
+  auto saved = client(2).Put("/v1/portfolio", bearer(token), portfolio_body(1, 7), "application/json");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 200) << saved->body;
 }

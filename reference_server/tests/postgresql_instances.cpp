@@ -115,17 +115,5 @@ std::string exchange_body(const std::string& link_code) {
   return R"({"code":")" + link_code + R"(","code_verifier":")" + kVerifier + R"("})";
 }
 
-std::string portfolio_body(int rows, int quantity) {
-  std::string text = R"({"holdings":[)";
-  for (int i = 0; i < rows; ++i) {
-    text += (i ? "," : "") + std::string(R"({"id":"row-)") + std::to_string(i) +
-            R"(","market":"US","sector":"Information Technology","code":"C)" + std::to_string(i) +
-            R"(","broker":"Interactive Brokers","average_price":8,"quantity":)" + std::to_string(quantity) +
-            R"(,"current_price":10})";
-  }
-  return text + R"(],"cash_balances":[],"snapshot_source":"desktop-linux"})";
-}
-
-httplib::Headers bearer_of(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
 }  // namespace tarnvelle::server::testing

@@ -42,7 +42,5 @@ std::string start_body(const std::string& email);
 std::string code_body(const std::string& email, const std::string& code);
 std::string exchange_body(const std::string& link_code);
 // A save whose holdings all have `quantity`, so that the stored state tells which save it was.
-std::string portfolio_body(int rows, int quantity);
-httplib::Headers bearer_of(const std::string& token);
 
 }  // namespace tarnvelle::server::testing

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "reference_server/tests/postgresql_instances.h"
+#include "reference_server/tests/test_server.h"
 
 namespace tarnvelle::server::testing {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(TwoInstances, ShareOneDatabase) {
          std::mutex mutex;
          std::map<std::int64_t, int> quantity_of_revision;
          in_parallel(kSaves, [&](int i) {
-           auto saved = client(i % 2).Put("/v1/portfolio", bearer_of(token), portfolio_body(3, i + 1), "application/json");
+           auto saved = client(i % 2).Put("/v1/portfolio", bearer(token), portfolio_body(3, i + 1), "application/json");
            ASSERT_TRUE(saved);
            ASSERT_EQ(saved->status, 200) << saved->body;
            simdjson::dom::parser parser;
@@ -73,7 +74,7 @@ TEST_F(TwoInstances, ShareOneDatabase) {
          ASSERT_EQ(quantity_of_revision.size(), static_cast<std::size_t>(kSaves));
          const auto [last_revision, last_quantity] = *quantity_of_revision.rbegin();
          for (int instance = 0; instance < 2; ++instance) {
-           auto read = client(instance).Get("/v1/portfolio", bearer_of(token));
+           auto read = client(instance).Get("/v1/portfolio", bearer(token));
            ASSERT_EQ(read->status, 200);
            simdjson::dom::parser parser;
            auto root = parser.parse(read->body);
@@ -90,15 +91,15 @@ TEST_F(TwoInstances, ShareOneDatabase) {
              R"({"broker":"IB","market":"US","code":"NVDA","transaction_type":"BUY","quantity":1,"price":100,)"
              R"("commission":0,"currency":"USD","sector":"","sub_sector":"","traded_at":"2024-06-03T10:00:00+00:00","reason":""})";
          in_parallel(kTrades, [&](int i) {
-           auto made = client(i % 2).Post("/v1/transactions", bearer_of(token), trade, "application/json");
+           auto made = client(i % 2).Post("/v1/transactions", bearer(token), trade, "application/json");
            ASSERT_TRUE(made);
            EXPECT_EQ(made->status, 201) << made->body;
          });
          for (int instance = 0; instance < 2; ++instance) {
            simdjson::dom::parser parser;
-           auto listed = client(instance).Get("/v1/transactions", bearer_of(token));
+           auto listed = client(instance).Get("/v1/transactions", bearer(token));
            EXPECT_EQ(parser.parse(listed->body).get_array().size(), static_cast<std::size_t>(kTrades));
-           auto read = client(instance).Get("/v1/portfolio", bearer_of(token));
+           auto read = client(instance).Get("/v1/portfolio", bearer(token));
            double quantity = 0;
            for (auto holding : parser.parse(read->body)["holdings"].get_array()) {
              if (holding["code"].get_string().value() == "NVDA") quantity += holding["quantity"].get_double().value();

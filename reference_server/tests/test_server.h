@@ -82,6 +82,8 @@ class TestServer {
 };
 
 httplib::Headers bearer(const std::string& token);
+// A save whose every holding has `quantity`, so a stored state tells which save it was.
+std::string portfolio_body(int rows, int quantity);
 // Parses a reply body; the document lives in the given parser.
 simdjson::dom::element parse(simdjson::dom::parser& parser, const std::string& body);
 std::string error_of(const httplib::Result& result);
